@@ -1,0 +1,36 @@
+#include "ui_state/posting_settings.hpp"
+
+#include "core/gbk.hpp"
+#include "core/ini_store.hpp"
+#include "core/program_dir.hpp"
+
+namespace lv {
+namespace {
+
+struct Setting {
+  const char* box;
+  const char* key;
+};
+constexpr Setting kSettings[] = {
+    {"编辑框_发文_过高_延迟", "发文频率过高"},
+    {"编辑框_发文_上限", "每天发文上限"},
+    {"编辑框_发文_处理_延迟", "发文处理已有文章后"},
+};
+
+Text settings_file() { return program_path("/软件配置.ini"); }
+
+}  // namespace
+
+const char* const kPostingSettingBoxes[3] = {kSettings[0].box, kSettings[1].box, kSettings[2].box};
+
+void load_posting_settings(WindowModel& model) {
+  const Text file = settings_file();
+  for (const auto& s : kSettings) model.set_text(s.box, ini_read(file, G("发文设置"), G(s.key)));
+}
+
+void save_posting_setting(const WindowModel& model, const std::string& box) {
+  for (const auto& s : kSettings)
+    if (box == s.box) ini_write(settings_file(), G("发文设置"), G(s.key), model.text(box));
+}
+
+}  // namespace lv
