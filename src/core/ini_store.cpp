@@ -45,7 +45,7 @@ std::vector<std::string> lines_of(const std::string& content) {
 bool section_name(std::string_view line, std::string_view& name) {
   line = strip(line);
   if (line.size() < 2 || line.front() != '[') return false;
-  const size_t close = line.find(']');
+  const size_t close = find_text(line, "]");  // "]" may be the trail byte of a character in the name
   if (close == std::string_view::npos) return false;
   name = strip(line.substr(1, close - 1));
   return true;
