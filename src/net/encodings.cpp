@@ -18,14 +18,15 @@ constexpr char16_t kReplacement = 0xFFFD;
 constexpr std::string_view kRightQuote = "\xA1\xAF";  // "’": stands in for "'" inside the literal
 constexpr std::string_view kLineBreakMarker = "{$}";
 
-// UTF-8 -> UTF-16 code units; any malformed byte becomes U+FFFD.
+// UTF-8 -> UTF-16 code units. The input comes from to_utf8 and is well-formed; a malformed byte would
+// still become U+FFFD rather than be read past.
 Utf16 utf8_to_utf16(std::string_view s) {
   Utf16 out;
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<std::uint8_t>(s[i]);
-    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    const size_t len = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
     std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
     bool ok = len > 0 && i + len <= s.size();
     for (size_t k = 1; ok && k < len; ++k) {
@@ -33,7 +34,9 @@ Utf16 utf8_to_utf16(std::string_view s) {
       ok = (cc & 0xC0) == 0x80;
       cp = (cp << 6) | (cc & 0x3F);
     }
-    if (!ok || cp > 0x10FFFF) {
+    ok = ok && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && !(len == 3 && cp < 0x800) &&
+         !(len == 4 && cp < 0x10000);
+    if (!ok) {
       out.push_back(kReplacement);
       ++i;
       continue;
@@ -152,7 +155,8 @@ bool decode_script_literal(std::u16string_view in, Utf16& out) {
           // Up to three digits, never above \377.
           unsigned value = e - '0';
           const size_t max_digits = e <= '3' ? 3 : 2;
-          for (size_t n = 1; n < max_digits && i < in.size() && is_octal(in[i]); ++n) value = value * 8 + (in[i++] - '0');
+          for (size_t n = 1; n < max_digits && i < in.size() && is_octal(in[i]); ++n)
+            value = value * 8 + (in[i++] - '0');
           out.push_back(static_cast<char16_t>(value));
         } else {
           out.push_back(e);
@@ -201,7 +205,8 @@ Text url_encode(const Text& text, bool keep_safe, bool as_utf8) {
   out.reserve(bytes.size() * 3);
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    const bool safe =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
     if (keep_safe && safe) {
       out.push_back(ch);
     } else {
