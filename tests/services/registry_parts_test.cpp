@@ -1,0 +1,113 @@
+// The pieces of the registry that decide what a request means, on their own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lenient_server.hpp"
+#include "raw_query.hpp"
+#include "registry_routes.hpp"
+#include "registry_store.hpp"
+#include "service_process.hpp"
+
+namespace lv::services {
+namespace {
+
+TEST(RegistryParts, TitleKeyIsExactly32LowercaseHexDigits) {
+  struct Case {
+    std::string key;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"0123456789abcdef0123456789abcdef", true},
+      {"0123456789ABCDEF0123456789abcdef", false},  // upper case
+      {"0123456789abcdef0123456789abcde", false},   // 31
+      {"0123456789abcdef0123456789abcdef0", false}, // 33
+      {"0123456789abcdeg0123456789abcdef", false},
+      {"%30123456789abcdef0123456789abcde", false},
+      {std::string(32, ' '), false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_title_key(c.key), c.ok) << c.key;
+}
+
+TEST(RegistryParts, FeedbackQueryKeepsRawBytesAndSplitsAtTheLastContact) {
+  struct Case {
+    std::string query;
+    bool found;
+    std::string data, qq;
+  };
+  const Case cases[] = {
+      {"data=hello&qq=12345", true, "hello", "12345"},
+      {"data=%E4%BD%A0%20x&qq=1", true, "%E4%BD%A0%20x", "1"},  // not decoded
+      {"data=a&b=c?d&qq=9", true, "a&b=c?d", "9"},               // "&", "=" and "?" in the remark
+      {"data=x&qq=1&qq=2", true, "x&qq=1", "2"},                 // remark holding "&qq="
+      {"data=only remark&qq=", true, "only remark", ""},
+      {"data=&qq=555", true, "", "555"},
+      {"qq=7&data=late", true, "late", "7"},
+      {"data=no contact", false, "", ""},
+      {"qq=1", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto parts = split_feedback_query(c.query);
+    ASSERT_EQ(parts.has_value(), c.found) << c.query;
+    if (!parts) continue;
+    EXPECT_EQ(parts->first, c.data) << c.query;
+    EXPECT_EQ(parts->second, c.qq) << c.query;
+  }
+}
+
+TEST(RegistryParts, RawParamTakesTheTextAfterTheFirstEqualsSign) {
+  EXPECT_EQ(raw_param("service=https://h/p/?redirect_url=L3A==", "service"), "https://h/p/?redirect_url=L3A==");
+  EXPECT_EQ(raw_param("a=1&title=abc&title=def", "title"), "abc");
+  EXPECT_EQ(raw_param("titles=1&title", "title"), "");
+  EXPECT_FALSE(raw_param("titles=1", "title").has_value());
+  EXPECT_EQ(percent_decode("a%20b+c%zz%4"), "a b c%zz%4");
+  EXPECT_EQ(percent_decode("a+b", false), "a+b");
+  EXPECT_EQ(percent_encode("a b/中"), "a%20b%2F%E4%B8%AD");
+}
+
+TEST(RegistryParts, RequestLineMendingEscapesOnlyTheExtraQuestionMarks) {
+  std::string original;
+  EXPECT_EQ(escape_extra_question_marks("GET /a?b=1?c=2? HTTP/1.1\r", original), "GET /a?b=1%3Fc=2%3F HTTP/1.1\r");
+  EXPECT_EQ(original, "/a?b=1?c=2?");
+  // Lines that the library reads well stay as they are and keep no original.
+  for (const char* line : {"GET /a?b=1 HTTP/1.1\r", "GET /plain HTTP/1.1", "garbage", "GET  HTTP/1.1", ""}) {
+    EXPECT_EQ(escape_extra_question_marks(line, original), line);
+    EXPECT_TRUE(original.empty()) << line;
+  }
+}
+
+TEST(RegistryParts, StoreIsIdempotentKeepsFeedbackBytesAndHonoursCaps) {
+  testing::TempDir dir;
+  RegistryStore store((dir.path() / "r.sqlite").string(), {.max_titles = 3, .max_feedback = 2});
+  const std::string k1(32, 'a'), k2(32, 'b'), k3(32, 'c'), k4(32, 'd');
+  EXPECT_TRUE(store.add_title(k1, "p"));
+  EXPECT_FALSE(store.add_title(k1, "p"));
+  EXPECT_TRUE(store.contains(k1));
+  EXPECT_FALSE(store.contains(k2));
+  for (const auto& k : {k2, k3, k4}) store.add_title(k, "p");
+  EXPECT_EQ(store.recent_titles(10).size(), 3u);
+  EXPECT_FALSE(store.contains(k1));  // the oldest goes first
+  EXPECT_TRUE(store.contains(k4));
+
+  const std::string binary("\xff\x00\xd6\xd0", 4);  // not UTF-8, with a zero byte
+  store.add_feedback(binary, "", "1.2.3.4");
+  store.add_feedback("b", "2", "p");
+  store.add_feedback("c", "3", "p");
+  const auto rows = store.recent_feedback(10);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].data, "c");
+  EXPECT_EQ(rows[1].data, "b");
+
+  RegistryStore unlimited((dir.path() / "u.sqlite").string());
+  unlimited.add_feedback(binary, "", "1.2.3.4");
+  const auto kept = unlimited.recent_feedback(1);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].data, binary);
+  EXPECT_EQ(kept[0].qq, "");
+  EXPECT_EQ(kept[0].peer, "1.2.3.4");
+}
+
+}  // namespace
+}  // namespace lv::services
