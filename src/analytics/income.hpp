@@ -1,0 +1,11 @@
+#pragma once
+
+namespace lv {
+
+class WindowModel;
+
+// Page "收益分析": the income summary (eleven labels) and the daily detail of the account picked in
+// "组合框_收益分析_用户". Stops silently at the first reply whose code is not "0".
+void refresh_income(WindowModel& model);
+
+}  // namespace lv
