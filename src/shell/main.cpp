@@ -1,0 +1,27 @@
+#include <cstring>
+
+#include "core/program_dir.hpp"
+#include "shell/modes.hpp"
+
+namespace {
+
+struct Mode {
+  const char* flag;
+  int (*run)(int&, char**);
+};
+
+// Flags that choose a mode other than the main window.
+constexpr Mode kModes[] = {
+    {"--dump-ui", lv::run_dump_ui},
+    {"--screenshots", lv::run_screenshots},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  lv::init_program_dir(argc, argv);
+  for (int i = 1; i < argc; ++i)
+    for (const Mode& mode : kModes)
+      if (std::strcmp(argv[i], mode.flag) == 0) return mode.run(argc, argv);
+  return lv::run_window(argc, argv);
+}

@@ -1,0 +1,10 @@
+#include "shell/subsystem_wiring.hpp"
+
+namespace lv {
+
+// One line per subsystem: its wiring function fills the Routes slots it handles, e.g.
+//   wire_collector(ctx);
+// Slots left empty do nothing when the window raises them.
+void wire_subsystems(ShellContext& ctx) { (void)ctx; }
+
+}  // namespace lv
