@@ -3,7 +3,8 @@
 // collector uses; `slowdown` is the JsonDocument time over the native time, measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,7 +29,7 @@ std::string make_author_reply() {
   nlohmann::json data = nlohmann::json::array();
   for (int j = 0; j < kArticles; ++j) {
     std::string text;
-    for (int n = 0; n < 10; ++n) {
+    for (int n = 0; n < 14; ++n) {
       text += paragraph(j, n);
       if (n % 3 == 0 && n / 3 < kPictures) {
         text += "<p class=\"imgbox\"><!--{img:" + std::to_string(n / 3) + "}--></p>";
@@ -113,29 +114,33 @@ void BM_AuthorReply_Native(benchmark::State& state) {
 }
 BENCHMARK(BM_AuthorReply_Native)->Unit(benchmark::kMillisecond);
 
-// Both, alternating in every iteration, so that the ratio compares runs under the same conditions.
+// CPU time of this thread: on a shared machine, time spent preempted would otherwise count against
+// whichever reader happened to be running.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Both readers alternate in every iteration, so that the ratio compares runs under the same conditions.
 void BM_AuthorReply_Slowdown(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   lv::JsonDocument doc = lv::create_json_document();
-  Clock::duration document_time{}, native_time{};
+  double document_ms = 0, native_ms = 0;
   size_t document_bytes = 0, native_bytes = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = thread_cpu_ms();
     document_bytes = read_with_json_document(doc, author_reply());
-    const auto t1 = Clock::now();
+    const double t1 = thread_cpu_ms();
     native_bytes = read_natively(author_reply());
-    const auto t2 = Clock::now();
-    document_time += t1 - t0;
-    native_time += t2 - t1;
+    const double t2 = thread_cpu_ms();
+    document_ms += t1 - t0;
+    native_ms += t2 - t1;
   }
   if (document_bytes != native_bytes || document_bytes == 0) state.SkipWithError("the two readers disagree");
-  const auto per_iteration_ms = [&](Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
-  };
-  state.counters["json_document_ms"] = per_iteration_ms(document_time);
-  state.counters["native_ms"] = per_iteration_ms(native_time);
-  state.counters["slowdown"] =
-      static_cast<double>(document_time.count()) / static_cast<double>(native_time.count());
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["json_document_ms"] = document_ms / iterations;
+  state.counters["native_ms"] = native_ms / iterations;
+  state.counters["slowdown"] = document_ms / native_ms;
   state.counters["reply_bytes"] = static_cast<double>(author_reply().size());
 }
 BENCHMARK(BM_AuthorReply_Slowdown)->Unit(benchmark::kMillisecond);

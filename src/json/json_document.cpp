@@ -119,7 +119,8 @@ bool JsonDocument::resolve_path(Text& path) const {
 
 int JsonDocument::get_type(const Text& path) const {
   Text p = path;
-  // A path that cannot be evaluated counts as null, like a missing member.
+  // resolve_path's own test is "not null"; a path that cannot be evaluated at all (a missing parent, a
+  // document whose parse failed) fails it too and counts as null rather than as some other type.
   if (!resolve_path(p)) return kNull;
   const Text type = eval_text("Object.prototype.toString.call(" + p + ")");
   if (type == "[object String]") return kString;

@@ -11,7 +11,8 @@ namespace lv {
 // One JSON value held in a private script engine under a script variable (`name`, "da"), read and
 // written by path expressions such as "data[0].period", "data['data_list']" or "data.user['screen_name']".
 // Each operation evaluates a short statement against that variable; a statement that fails gives the
-// empty value of the operation's result (false, empty text, 0, an empty document).
+// empty value of the operation's result (false, empty text, 0, an empty document). Operations that
+// store answer whether their statement ran, not what value it stored: storing 0 or "" succeeds.
 //
 // Replies given to `parse` are read as JSON data by the engine's JSON parser and never run as script.
 // Stored text values hold each backslash as U+2400 (`str_Code`); every read that returns text turns it
@@ -60,6 +61,8 @@ class JsonDocument {
   bool set_expression(const Text& path, const Text& expression);
   // Rewrites `path` into a full expression on the document; true when it is not null.
   bool resolve_path(Text& path) const;
+  // kNull for null, missing members and paths that cannot be evaluated; kOtherType for values that are
+  // none of the JSON types (a date, a function).
   int get_type(const Text& path) const;
   // Only string values answer unless as_json.
   Text get_text(const Text& path, bool as_json = false) const;
