@@ -1,0 +1,119 @@
+// First start in a directory: CA, server certificate, and the program's
+// configuration pointing every role at the sandbox.
+#include <curl/curl.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "sandbox_fixture.hpp"
+
+namespace lv::sandbox::testing {
+namespace {
+
+std::map<std::string, std::string> ini_values(const std::string& text) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos && line[0] != ';') values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+// What curl, verifying against the sandbox's CA only, gets from a URL.
+long verified_status(const std::string& url, const std::string& ca_file) {
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str());
+  curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+  long status = 0;
+  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(c);
+  return status;
+}
+
+TEST_F(SandboxTest, WritesAConfigurationPointingEveryRoleAtItself) {
+  const auto run = dir_.path() / "run";
+  const auto values = ini_values(lv::services::testing::read_file(run / "lumvarra-services.ini"));
+  const auto tls = "127.0.0.1:" + std::to_string(https_port());
+  const auto plain = "127.0.0.1:" + std::to_string(http_port());
+  const std::map<std::string, std::string> expected = {
+      {"creator_host", tls},
+      {"sso_host", tls},
+      {"search_host", tls},
+      {"dayu_host", tls},
+      {"image_host_body", plain},
+      {"image_host_cover", tls},
+      {"cookie_domain", "127.0.0.1"},
+      {"registry_base", "http://" + plain},
+      {"update_url", "http://" + plain + "/update-doc"},
+      {"time_url", "http://" + plain + "/"},
+      {"tls_verify", "1"},
+      {"ca_file", (run / "sandbox-ca.pem").string()},
+  };
+  EXPECT_EQ(values, expected);
+  EXPECT_TRUE(std::filesystem::exists(run / "sandbox-ca.pem"));
+}
+
+TEST_F(SandboxTest, CertificateVerifiesForBothLoopbackNamesAgainstItsOwnCa) {
+  const auto ca = (dir_.path() / "run" / "sandbox-ca.pem").string();
+  const auto path = ":" + std::to_string(https_port()) + "/mp/agw/media/get_media_info";
+  EXPECT_EQ(verified_status("https://127.0.0.1" + path, ca), 200);
+  EXPECT_EQ(verified_status("https://localhost" + path, ca), 200);
+  // Another CA's trust is not enough: the chain really ends at the sandbox CA.
+  EXPECT_EQ(verified_status("https://127.0.0.1" + path, "/dev/null"), 0);
+}
+
+TEST_F(SandboxTest, RestartKeepsTheCaAndRewritesThePorts) {
+  const auto run = dir_.path() / "run";
+  const auto ca_before = lv::services::testing::read_file(run / "sandbox-ca.pem");
+  const auto ini_before = lv::services::testing::read_file(run / "lumvarra-services.ini");
+  start();
+  EXPECT_EQ(lv::services::testing::read_file(run / "sandbox-ca.pem"), ca_before);
+  const auto ini_after = lv::services::testing::read_file(run / "lumvarra-services.ini");
+  EXPECT_NE(ini_after.find("creator_host=127.0.0.1:" + std::to_string(https_port()) + "\n"), std::string::npos);
+  EXPECT_NE(ini_after, ini_before);
+  EXPECT_EQ(tls_get("/mp/agw/media/get_media_info", kFixedCookie)->status, 200);
+}
+
+TEST(SandboxCommandLine, RefusesBadArgumentsAndABrokenScenario) {
+  lv::services::testing::TempDir dir;
+  std::ofstream(dir.path() / "bad.json") << R"({"authors": [{"id": "has space"}]})";
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"--https-port", "0"},
+      {"--dir", dir.path().string(), "--https-port", "70000"},
+      {"--dir", dir.path().string(), "--demo", "--scenario", "x.json"},
+      {"--dir", dir.path().string(), "--scenario", (dir.path() / "missing.json").string()},
+      {"--dir", dir.path().string(), "--scenario", (dir.path() / "bad.json").string(), "--https-port", "0",
+       "--http-port", "0"},
+  };
+  for (const auto& args : bad) {
+    EXPECT_THROW(lv::services::testing::ServiceProcess(LUMVARRA_SANDBOX_BIN, args), std::runtime_error)
+        << ::testing::PrintToString(args);
+  }
+}
+
+TEST(SandboxCommandLine, DemoScenarioServesItsAuthors) {
+  lv::services::testing::TempDir dir;
+  lv::services::testing::ServiceProcess demo(
+      LUMVARRA_SANDBOX_BIN, {"--dir", dir.path().string(), "--demo", "--https-port", "0", "--http-port", "0"});
+  httplib::SSLClient c("127.0.0.1", demo.port("https"));
+  c.set_ca_cert_path((dir.path() / "sandbox-ca.pem").c_str());
+  c.enable_server_certificate_verification(true);
+  const auto r = c.Get("/contents/author/8f14e45fceea167a5a36dedd4bea2543?biz_id=1002&_size=50&_=1700000000000");
+  ASSERT_TRUE(r);
+  const auto data = nlohmann::json::parse(r->body)["data"];
+  EXPECT_GE(data.size(), 2u);
+  const auto empty = c.Get("/contents/author/d3d9446802a44259755d38e6d163e820?biz_id=1002&_size=50&_=1700000000000");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(nlohmann::json::parse(empty->body)["data"].empty());
+}
+
+}  // namespace
+}  // namespace lv::sandbox::testing
