@@ -62,6 +62,9 @@ void apply_common_options(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Only the caller's proxy: none from the environment, and no host bypasses a given one.
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
   const ServiceConfig& config = service_config();
   apply_tls_trust(easy, config.tls_verify, config.ca_file, default_ca_bundle());
 }

@@ -10,8 +10,8 @@ namespace lv {
 void ensure_curl_ready();
 
 // HTTP/1.1 only (header names as the server writes them), http and https only (an address taken from
-// a reply never reaches a file or another protocol), no signals (worker threads), and the certificate
-// checks of service_config().
+// a reply never reaches a file or another protocol), no proxy unless the caller names one, no signals
+// (worker threads), and the certificate checks of service_config().
 void apply_common_options(CURL* easy);
 
 // Certificate checks: `verify` off accepts any certificate. `extra_ca_file`, when set, is trusted in

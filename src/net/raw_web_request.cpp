@@ -122,11 +122,11 @@ ByteBuffer raw_web_request(const Text& url, const RawWebRequestOptions& o) {
     sent_text += contains(*o.cookies, "Cookie:") ? "\r\n" + *o.cookies : "\r\nCookie: " + *o.cookies;
 
   RequestHeaders sent;
-  sent.set("User-Agent", agent);
   for (const Text& line : split(sent_text, "\r\n")) {
     const Text name = header_name(line);
     if (!name.empty()) sent.set(name, header_value(line));
   }
+  sent.set("User-Agent", agent);  // the agent string is the one User-Agent that goes out
   curl_slist* header_list = install_headers(easy, std::move(sent));
 
   ByteBuffer local_body;

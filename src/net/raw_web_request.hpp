@@ -7,14 +7,14 @@ namespace lv {
 // in/out ones are written back.
 struct RawWebRequestOptions {
   int method = 0;  // as web_request's
-  Text body;       // becomes *body_bytes when that is empty (not for GET)
+  Text body{};     // becomes *body_bytes when that is empty (not for GET)
   Text* cookies = nullptr;  // in/out; absent: the process-wide cookie store takes part instead
   Text* returned_cookies = nullptr;  // out
   Text* headers = nullptr;           // in/out: re-cased and completed in place
   Text* response_headers = nullptr;  // out: the final response's raw header block, status line first
   bool no_redirect = false;
   ByteBuffer* body_bytes = nullptr;  // in/out: the body sent by any method but GET
-  Text proxy;
+  Text proxy{};
   bool auto_merge_cookies = true, add_default_headers = true, fix_header_case = true;
 };
 

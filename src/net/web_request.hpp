@@ -28,7 +28,7 @@ class RequestSession {
 struct WebRequestOptions {
   int method = 0;             // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT;
                               // anything else GET
-  Text body;                  // sent when body_bytes is absent or empty
+  Text body{};                // sent when body_bytes is absent or empty
   Text* cookies = nullptr;    // in/out; absent: no Cookie header and no merging
   Text* returned_cookies = nullptr;  // out: the items the response set (merged, see auto_merge_cookies)
   Text* headers = nullptr;    // in/out: extra lines separated by CR LF, completed and re-cased in place
@@ -36,10 +36,10 @@ struct WebRequestOptions {
   int* status_code = nullptr;  // out: 0 when no response came back
   bool no_redirect = false;
   const ByteBuffer* body_bytes = nullptr;  // wins over `body` when non-empty
-  Text proxy;                 // host:port of an HTTP proxy
+  Text proxy{};               // host:port of an HTTP proxy
   int timeout_s = 0;          // see request_timeout_ms
-  Text proxy_user, proxy_password;  // used only together with a proxy
-  std::optional<int> credentials_target;  // 0 server, 1 proxy (absent: 1)
+  Text proxy_user{}, proxy_password{};  // used only together with a proxy
+  std::optional<int> credentials_target{};  // 0 server, 1 proxy (absent: 1)
   RequestSession* request_object = nullptr;  // absent: a fresh one for this call
   bool auto_merge_cookies = true;  // fold the response's items into *cookies
   bool add_default_headers = true;  // complete *headers with browser-like defaults
