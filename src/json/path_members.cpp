@@ -1,7 +1,5 @@
 #include "json/path_members.hpp"
 
-#include <algorithm>
-
 #include "core/text.hpp"
 
 namespace lv {
@@ -53,9 +51,10 @@ Text quote_non_ascii_members(std::string_view path) {
     const char c = path[i];
     if (width == 1) {
       if (quote != 0) {
-        if (c == '\\') {
-          out.append(path.substr(i, 2));
-          i += std::min<size_t>(2, path.size() - i);
+        if (c == '\\' && i + 1 < path.size()) {  // the escaped unit, whatever it is
+          const size_t escaped = unit_width(path, i + 1);
+          out.append(path.substr(i, 1 + escaped));
+          i += 1 + escaped;
           continue;
         }
         if (c == quote) quote = 0;

@@ -104,5 +104,15 @@ TEST(JsonDocumentSafety, AFatalEngineErrorRetiresTheEngineNotTheProcess) {
   EXPECT_EQ(doc.get_text("a"), "3");
 }
 
+TEST(JsonDocumentSafety, NoEngineMeansEmptyAnswers) {
+  JsonDocument doc = create_json_document(4096);  // too small for any heap
+  EXPECT_EQ(doc.get_engine(), nullptr);
+  EXPECT_FALSE(doc.parse(R"({"a":"1"})"));
+  EXPECT_EQ(doc.get_text("a"), "");
+  EXPECT_EQ(doc.get_count(""), 0);
+  EXPECT_FALSE(doc.set_value("a", "1"));
+  EXPECT_EQ(doc.get_object("a").get_engine(), nullptr);
+}
+
 }  // namespace
 }  // namespace lv

@@ -64,6 +64,7 @@ TEST(PathMembers, NonAsciiDottedMembersTakeTheBracketForm) {
       {"名称.x", "['名称'].x"},
       {"a.名称[0].b", "a['名称'][0].b"},
       {"a['名.称'].b", "a['名.称'].b"},            // inside brackets: untouched
+      {"a['\\誠'].名", "a['\\誠']['名']"},        // an escape inside a literal takes a whole character
       {"data[0].period", "data[0].period"},        // ASCII paths are left byte for byte
       {"da.data.user['screen_name']", "da.data.user['screen_name']"},
       {"", ""},
