@@ -2,13 +2,19 @@
 // Durable storage of the title registry and of the feedback received.
 // SQLite in WAL mode with synchronous=FULL: a registration is on disk before it
 // is answered. Each worker thread borrows a connection of its own with its
-// prepared statements, so checks from many workers read in parallel.
+// prepared statements. Checks, by far the most frequent request, are answered
+// from an in-memory index of the keys, loaded at start and extended after each
+// commit; SQLite's per-transaction locking would otherwise halve their rate.
+// So one process owns a database file: another writer's keys would not be seen.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace lv::services {
@@ -63,10 +69,20 @@ class RegistryStore {
   Lease lease();
   void give_back(ConnectionPtr c);
 
+  // Title keys as their 16 digest bytes.
+  using Digest = std::array<std::uint8_t, 16>;
+  struct DigestHash {
+    std::size_t operator()(const Digest& d) const noexcept;
+  };
+  static bool to_digest(std::string_view hex, Digest& out);
+  void load_index();
+
   std::string path_;
   StoreLimits limits_;
   std::mutex idle_mutex_;
   std::vector<ConnectionPtr> idle_;
+  std::shared_mutex index_mutex_;
+  std::unordered_set<Digest, DigestHash> index_;
 };
 
 }  // namespace lv::services
