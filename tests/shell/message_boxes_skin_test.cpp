@@ -1,0 +1,83 @@
+// The on-screen message boxes and the skin.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/gbk.hpp"
+#include "shell/qt_message_boxes.hpp"
+#include "shell/skin.hpp"
+
+namespace lv {
+namespace {
+
+struct SeenBox {
+  QString title, text;
+  QList<QMessageBox::StandardButton> buttons;
+};
+
+// Answers the next message box with `answer`, noting what it showed.
+void answer_next_box(SeenBox& seen, QMessageBox::StandardButton answer) {
+  QTimer::singleShot(50, [&seen, answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    for (QAbstractButton* b : box->buttons()) seen.buttons << box->standardButton(b);
+    box->button(answer)->click();
+  });
+}
+
+TEST(QtMessageBoxes, CaptionButtonsAndAnswers) {
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  answer_next_box(seen, QMessageBox::Ok);
+  boxes.inform(G("该作者已存在，不能重复添加！"));
+  EXPECT_EQ(seen.title, "信息：");
+  EXPECT_EQ(seen.text, "该作者已存在，不能重复添加！");
+  EXPECT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+
+  for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+    SeenBox asked;
+    answer_next_box(asked, answer);
+    EXPECT_EQ(boxes.ask(G("是否确认删除！")), answer == QMessageBox::Yes);
+    EXPECT_EQ(asked.title, "信息：");
+    EXPECT_EQ(asked.buttons.size(), 2);
+  }
+}
+
+TEST(Skin, ShiftsAreClampedToTheirRanges) {
+  const struct {
+    std::optional<int> hue, brightness;
+    SkinShift applied;
+  } cases[] = {
+      {std::nullopt, std::nullopt, {0, 0}}, {200, 0, {180, 0}},   {-181, 0, {-180, 0}},
+      {0, -150, {0, -100}},                 {0, 101, {0, 100}},   {45, -30, {45, -30}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clamp_skin_shift(c.hue, c.brightness), c.applied);
+    EXPECT_EQ(skin_palette(clamp_skin_shift(c.hue, c.brightness)), skin_palette(c.applied));
+  }
+}
+
+TEST(Skin, ShiftsChangeTheThemeAndTextStaysReadable) {
+  const QPalette plain = skin_palette({0, 0});
+  const QPalette turned = skin_palette({120, 0});
+  EXPECT_NE(plain.color(QPalette::Highlight), turned.color(QPalette::Highlight));
+  EXPECT_EQ(plain.color(QPalette::Window).lightness(), turned.color(QPalette::Window).lightness());
+  for (const int b : {-100, -40, 0, 40, 100}) {
+    const QPalette p = skin_palette({0, b});
+    const double contrast = std::abs(p.color(QPalette::Window).lightnessF() - p.color(QPalette::WindowText).lightnessF());
+    EXPECT_GT(contrast, 0.45) << b;
+    const double base = std::abs(p.color(QPalette::Base).lightnessF() - p.color(QPalette::Text).lightnessF());
+    EXPECT_GT(base, 0.45) << b;
+  }
+  EXPECT_LT(skin_palette({0, -100}).color(QPalette::Window).lightness(), plain.color(QPalette::Window).lightness());
+  apply_skin(0, 0);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), plain.color(QPalette::Highlight));
+}
+
+}  // namespace
+}  // namespace lv
