@@ -1,0 +1,116 @@
+#include "headless/row_printer.hpp"
+
+#include "core/gbk.hpp"
+
+namespace lv {
+namespace {
+
+constexpr const char* kCollectionLog = "超级列表框_采集日志";
+constexpr const char* kWaiting = "超级列表框_等待发送";
+constexpr const char* kPublishLog = "超级列表框_发文日志";
+constexpr const char* kAuthors = "超级列表框_大鱼号";
+constexpr int kWaitingState = 5, kAuthorState = 3;
+
+std::string join(const std::string& kind, const std::vector<Text>& cells) {
+  std::string line = kind;
+  for (const Text& c : cells) line += "\t" + printable_cell(c);
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string printable_cell(const Text& cell) {
+  std::string out;
+  for (const char c : to_utf8(cell)) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+RowPrinter::RowPrinter(WindowModel& model, std::FILE* out) : model_(model), out_(out) {
+  writer_ = std::thread([this] { write_loop(); });
+  for (const char* name : {kCollectionLog, kWaiting, kPublishLog, kAuthors}) {
+    // Called under the list's lock: only queue, the writer reads the row later.
+    model_.list(name).set_listener([this, name](const ReportList::Event& e) { enqueue({name, e, {}}); });
+  }
+  model_.set_listener([this](const std::string& control) {
+    if (control == "按钮_终止_监控")
+      print("worker", {"collector", model_.enabled(control) ? "running" : "stopped"});
+    else if (control == "按钮_终止_发文")
+      print("worker", {"publisher", model_.enabled(control) ? "running" : "stopped"});
+    else if (control == "标签_当前已发")
+      print("count", {model_.text(control)});
+  });
+}
+
+RowPrinter::~RowPrinter() {
+  for (const char* name : {kCollectionLog, kWaiting, kPublishLog, kAuthors}) model_.list(name).set_listener({});
+  model_.set_listener({});
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+void RowPrinter::print(const std::string& kind, const std::vector<Text>& cells) {
+  enqueue({{}, {}, join(kind, cells)});
+}
+
+void RowPrinter::enqueue(Item item) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(item));
+  }
+  changed_.notify_all();
+}
+
+void RowPrinter::flush() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+std::string RowPrinter::line_for(const Item& item) const {
+  if (item.list.empty()) return item.line;
+  const ReportList& list = model_.list(item.list);
+  const ReportList::Event& e = item.event;
+  const std::vector<Text> row = list.row(e.row);
+  if (e.kind == ReportList::Event::Inserted) {
+    if (item.list == kCollectionLog) return join("log", row);
+    if (item.list == kWaiting) return join("waiting", row);
+    if (item.list == kPublishLog) return join("published", row);
+  } else if (e.kind == ReportList::Event::CellChanged) {
+    if (item.list == kWaiting && e.column == kWaitingState) return join("state", {row[0], row[1], row[kWaitingState]});
+    if (item.list == kAuthors && e.column == kAuthorState) return join("author", row);
+  }
+  return {};
+}
+
+void RowPrinter::write_loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return done_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // done, and nothing left
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    const std::string line = line_for(item);
+    if (!line.empty()) {
+      std::fputs(line.c_str(), out_);
+      std::fflush(out_);
+    }
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace lv

@@ -1,0 +1,58 @@
+#pragma once
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ui_state/window_model.hpp"
+
+namespace lv {
+
+// Prints what the workers do as it happens, one tab-separated UTF-8 line per event:
+//   log        ID, title, seconds, reason          a collection-log row
+//   waiting    ID, title, time, content, pictures, state   a collected article
+//   state      ID, title, state                    an article's state changed (its submission result)
+//   published  ID, title, time, result             a publish-log row
+//   author     ID, home, name, state               an author's state changed
+//   worker     collector|publisher, running|stopped
+//   count      the "当前已发" label
+// Tabs, line breaks and backslashes inside cells are written as \t, \n, \r and \\.
+class RowPrinter {
+ public:
+  // Takes over the listeners of the model and of its lists.
+  RowPrinter(WindowModel& model, std::FILE* out);
+  ~RowPrinter();  // prints what is still queued
+  RowPrinter(const RowPrinter&) = delete;
+  RowPrinter& operator=(const RowPrinter&) = delete;
+
+  // Queues one line of its own ("message" and the like); cells as core texts.
+  void print(const std::string& kind, const std::vector<Text>& cells);
+  // Waits until every queued event is printed.
+  void flush();
+
+ private:
+  struct Item {
+    std::string list;  // list name, or empty for a ready line
+    ReportList::Event event{};
+    std::string line;
+  };
+  void enqueue(Item item);
+  void write_loop();
+  std::string line_for(const Item& item) const;
+
+  WindowModel& model_;
+  std::FILE* out_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  bool busy_ = false;
+  bool done_ = false;
+  std::thread writer_;
+};
+
+// A cell as printed: UTF-8 with tabs, line breaks and backslashes escaped.
+std::string printable_cell(const Text& cell);
+
+}  // namespace lv

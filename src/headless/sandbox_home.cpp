@@ -1,0 +1,68 @@
+#include "headless/sandbox_home.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "accounts/user_store.hpp"
+#include "core/files.hpp"
+#include "core/gbk.hpp"
+#include "core/ini_store.hpp"
+#include "core/program_dir.hpp"
+#include "net/service_config.hpp"
+
+namespace lv {
+namespace {
+
+// The authors of the sandbox's demo; their ids are the sandbox's.
+constexpr const char* kDemoCategory =
+    "生活小百科----8f14e45fceea167a5a36dedd4bea2543\r\n"
+    "旅行笔记本----c9f0f895fb98ab9159f51fd0297e236d\r\n"
+    "数码小达人----45c48cce2e2d7fbdea1afc51c7c6ad26\r\n"
+    "暂停更新的作者----d3d9446802a44259755d38e6d163e820";
+constexpr const char* kDemoAccount = "鹿鸣小编";
+constexpr const char* kDemoSession = "sessionid=sandbox-session";
+
+void write_if_missing(const Text& path, const Text& bytes) {
+  if (!read_file(path)) write_file_atomic(path, bytes);
+}
+
+void prepare_home() {
+  std::error_code ec;
+  std::filesystem::create_directories(fs_path(program_path("/user")), ec);
+  std::filesystem::create_directories(fs_path(program_path("/data")), ec);
+  write_if_missing(program_path("/data/沙盒演示.txt"), G(kDemoCategory));
+  // Without stored settings the daily limit would read 0 and stop publishing at once.
+  const Text settings = program_path("/软件配置.ini");
+  if (!read_file(settings)) {
+    ini_write(settings, G("发文设置"), G("发文频率过高"), "30");
+    ini_write(settings, G("发文设置"), G("每天发文上限"), "100");
+    ini_write(settings, G("发文设置"), G("发文处理已有文章后"), "0");
+  }
+}
+
+}  // namespace
+
+std::string default_sandbox_home() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return "/tmp/lumvarra-sandbox";
+  return std::string(home) + "/.local/share/lumvarra-sandbox";
+}
+
+std::string sandbox_demo_account() { return kDemoAccount; }
+
+std::unique_ptr<SandboxProcess> start_sandbox_mode(const std::string& home, bool seed_demo_account,
+                                                   std::string* error) {
+  std::error_code ec;
+  const std::string dir = std::filesystem::absolute(home, ec).lexically_normal().string();
+  std::filesystem::create_directories(dir, ec);
+  set_program_dir(from_utf8(dir));
+  prepare_home();
+  // Headless has no login window: the demo account's session stands ready in its user file.
+  if (seed_demo_account && !read_file(user_file_path(G(kDemoAccount)))) save_account(G(kDemoAccount), kDemoSession);
+
+  auto sandbox = SandboxProcess::launch({sandbox_binary_beside_program(), dir, "", true}, error);
+  if (sandbox) load_service_config();
+  return sandbox;
+}
+
+}  // namespace lv
