@@ -1,9 +1,10 @@
 // The rewriting walk, plain (one search of the whole text per table pair) against fast, on one
 // 3,000-character article with the table built into the program. Both are timed in the same iterations;
-// the reported time is the fast walk's, and the counter `speedup` is reference time / fast time.
+// the reported time is the fast walk's, and the counter `speedup` is reference time / fast time. Times
+// are the thread's CPU time, so that other processes on a busy machine do not tilt the ratio.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <random>
 
 #include "core/gbk.hpp"
@@ -40,9 +41,14 @@ Text article(const lv::SynonymTable& table, size_t characters) {
   return out;
 }
 
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // state.range(0): 0 plain (the publisher), 1 highlighted (the article window).
 void BM_SynonymRewrite_ReferenceVsFast(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const lv::SynonymTable table(lv::embedded_synonym_text());
   const Text text = article(table, 3000);
   const auto form = state.range(0) ? lv::RewriteForm::highlighted : lv::RewriteForm::plain;
@@ -56,15 +62,14 @@ void BM_SynonymRewrite_ReferenceVsFast(benchmark::State& state) {
   double reference_seconds = 0;
   double fast_seconds = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = thread_seconds();
     benchmark::DoNotOptimize(lv::reference_rewrite(table, text, form));
-    const auto t1 = Clock::now();
+    const double t1 = thread_seconds();
     for (int k = 0; k < kFastRuns; ++k)
       benchmark::DoNotOptimize(form == lv::RewriteForm::plain ? lv::substitute_synonyms(table, text)
                                                                : lv::highlight_synonyms(table, text));
-    const auto t2 = Clock::now();
-    const double fast = std::chrono::duration<double>(t2 - t1).count() / kFastRuns;
-    reference_seconds += std::chrono::duration<double>(t1 - t0).count();
+    const double fast = (thread_seconds() - t1) / kFastRuns;
+    reference_seconds += t1 - t0;
     fast_seconds += fast;
     state.SetIterationTime(fast);
   }
@@ -75,6 +80,6 @@ void BM_SynonymRewrite_ReferenceVsFast(benchmark::State& state) {
   state.counters["fast_us"] = fast_seconds / n * 1e6;
   state.counters["speedup"] = reference_seconds / fast_seconds;
 }
-BENCHMARK(BM_SynonymRewrite_ReferenceVsFast)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SynonymRewrite_ReferenceVsFast)->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

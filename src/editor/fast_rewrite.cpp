@@ -1,6 +1,5 @@
 #include "editor/fast_rewrite.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -13,9 +12,11 @@
 //   only the units involved, and a unit never moves or changes once placed: an occurrence found once
 //   can be checked later by looking at the units from its first one.
 // - A word occurs at its pair's turn only if it occurred in the original text, or if it was formed when
-//   an earlier replacement was put in: then it overlaps the new units or spans the spot where they meet
-//   the old ones. Every occurrence is found when it is formed: the original text is scanned once, and
-//   after each replacement the units around it (longest word - 1 on each side) are scanned again.
+//   an earlier replacement was put in: then it takes in one of the new units or spans the spot where
+//   they meet the old ones. Every occurrence is found when it is formed: the original text is scanned
+//   once with an automaton over all the words, whose state after each unit is kept; after each
+//   replacement the scan resumes from the state before it, through the new units and on until the old
+//   states come back.
 // - Only pairs with such a found occurrence are visited, in table order, and each recorded occurrence is
 //   checked again at the pair's turn, because a replacement may since have consumed part of it.
 // - A replacement put in place of whole units leaves the units around it as they were, as long as it
@@ -66,6 +67,7 @@ class FastWalk {
     link(count > 2 ? count - 1 : kHead, kTail);
     alive_.assign(count, 1);
     mark_.assign(count, 0);
+    state_after_.assign(count, UnitAutomaton::kStart);
     used_.assign(index_.text_count(), 0);
     first_occurrence_.assign(index_.text_count(), -1);
     due_.assign(table_.size() / 64 + 1, 0);
@@ -79,6 +81,7 @@ class FastWalk {
     prev_.push_back(kHead);
     alive_.push_back(1);
     mark_.push_back(0);
+    state_after_.push_back(UnitAutomaton::kStart);
     return static_cast<std::int32_t>(unit_.size() - 1);
   }
 
@@ -106,6 +109,7 @@ class FastWalk {
     std::int32_t state = UnitAutomaton::kStart;
     for (std::int32_t n = 2; n < static_cast<std::int32_t>(unit_.size()); ++n) {
       state = words.step(state, unit_[n]);
+      state_after_[n] = state;
       words.for_each_match(state, [&](std::int32_t word) {
         record(word, n + 1 - static_cast<std::int32_t>(index_.units(word).size()));
       });
@@ -190,29 +194,44 @@ class FastWalk {
     rescan(before, after);
   }
 
-  // Scans the units between `before` and `after` (the inserted ones) with the longest word - 1 units on
-  // either side, and records the occurrences that take in an inserted unit or the junction.
+  // Feeds the automaton the units put in between `before` and `after`, starting from the state kept for
+  // `before`, then the units after them until their kept states come out the same again (so that the
+  // rest of the text keeps its states) and no word can reach back into the new units any more. Records
+  // the occurrences that take in a new unit or the junction.
   void rescan(std::int32_t before, std::int32_t after) {
-    const size_t reach = index_.longest_word() > 0 ? index_.longest_word() - 1 : 0;
-    window_.clear();
-    for (std::int32_t n = before; n != kHead && window_.size() < reach; n = prev_[n]) window_.push_back(n);
-    const size_t fresh_begin = window_.size();
-    std::reverse(window_.begin(), window_.end());
-    for (std::int32_t n = next_[before]; n != after; n = next_[n]) window_.push_back(n);
-    const size_t fresh_end = window_.size();
-    for (std::int32_t n = after; n != kTail && window_.size() < fresh_end + reach; n = next_[n])
-      window_.push_back(n);
-
     const auto& words = index_.words();
-    std::int32_t state = UnitAutomaton::kStart;
-    for (size_t q = 0; q < window_.size(); ++q) {
-      state = words.step(state, unit_[window_[q]]);
-      if (q < fresh_begin) continue;  // a match ending here lies wholly in the old units before
+    std::int32_t state = before == kHead ? UnitAutomaton::kStart : state_after_[before];
+    window_.clear();
+    for (std::int32_t n = next_[before]; n != after; n = next_[n]) window_.push_back(n);
+    const size_t fresh = window_.size();
+    auto record_new = [&](size_t end) {
       words.for_each_match(state, [&](std::int32_t word) {
-        const size_t first = q + 1 - index_.units(word).size();
-        if (first < fresh_end) record(word, window_[first]);
+        const auto first = static_cast<std::ptrdiff_t>(end + 1) - static_cast<std::ptrdiff_t>(index_.units(word).size());
+        if (first < static_cast<std::ptrdiff_t>(fresh)) record(word, node_at(first, before));
       });
+    };
+    for (size_t q = 0; q < fresh; ++q) {
+      state = words.step(state, unit_[window_[q]]);
+      state_after_[window_[q]] = state;
+      record_new(q);
     }
+    size_t q = fresh;
+    for (std::int32_t n = after; n != kTail; n = next_[n], ++q) {
+      window_.push_back(n);
+      state = words.step(state, unit_[n]);
+      const bool same = state == state_after_[n];
+      state_after_[n] = state;
+      record_new(q);
+      if (same && static_cast<size_t>(words.depth(state)) <= q + 1 - fresh) break;
+    }
+  }
+
+  // The unit at `index` of window_; a negative index counts back from `before`, the unit before it.
+  std::int32_t node_at(std::ptrdiff_t index, std::int32_t before) const {
+    if (index >= 0) return window_[index];
+    std::int32_t n = before;
+    for (; index < -1; ++index) n = prev_[n];
+    return n;
   }
 
   Text output(size_t size_hint) const {
@@ -232,6 +251,8 @@ class FastWalk {
   std::vector<std::int32_t> prev_;
   std::vector<std::uint8_t> alive_;
   std::vector<std::uint32_t> mark_;  // == stamp_: a hit of the current pair starts here
+  // The automaton's state after each unit, fed the text from its start; kept up to date as units change.
+  std::vector<std::int32_t> state_after_;
   std::uint32_t stamp_ = 0;
 
   // Recorded occurrences, one list per word text.

@@ -1,6 +1,5 @@
 #include "editor/synonym_index.hpp"
 
-#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -49,7 +48,6 @@ SynonymIndex::SynonymIndex(const std::vector<Text>& words, const std::vector<Tex
     if (pairs_with_word(static_cast<std::int32_t>(id)).empty()) continue;
     const auto u = units(static_cast<std::int32_t>(id));
     patterns[id].assign(u.begin(), u.end());
-    longest_word_ = std::max(longest_word_, u.size());
   }
   words_ = UnitAutomaton(patterns);
 }

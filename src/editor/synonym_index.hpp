@@ -29,7 +29,6 @@ class SynonymIndex {
   }
   // Finds the words; a match reports the word's text number.
   const UnitAutomaton& words() const { return words_; }
-  size_t longest_word() const { return longest_word_; }
 
  private:
   std::vector<std::int32_t> word_id_;
@@ -38,7 +37,6 @@ class SynonymIndex {
   std::vector<size_t> unit_begin_;
   std::vector<std::int32_t> pairs_;
   std::vector<size_t> pair_begin_;
-  size_t longest_word_ = 0;
   UnitAutomaton words_;
 };
 

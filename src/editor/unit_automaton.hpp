@@ -20,38 +20,49 @@ class UnitAutomaton {
   explicit UnitAutomaton(const std::vector<std::vector<Unit>>& patterns);
 
   std::int32_t step(std::int32_t state, Unit u) const {
-    for (;;) {
+    for (; state != kStart; state = states_[state].fail) {
       const std::int32_t next = child(state, u);
       if (next >= 0) return next;
-      if (state == kStart) return kStart;
-      state = fail_[state];
     }
+    return from_start_[u];
   }
+
+  // Length in units of the text that leads from the start to `state`: the longest end of the text fed so
+  // far that may still grow into a pattern.
+  std::int32_t depth(std::int32_t state) const { return states_[state].depth; }
 
   // Calls f(pattern) for every pattern that ends where `state` was reached.
   template <typename F>
   void for_each_match(std::int32_t state, F&& f) const {
-    if (pattern_[state] < 0) state = output_link_[state];
-    for (; state > 0; state = output_link_[state]) f(pattern_[state]);
+    if (states_[state].pattern < 0) state = states_[state].output_link;
+    for (; state > 0; state = states_[state].output_link) f(states_[state].pattern);
   }
 
  private:
   std::int32_t child(std::int32_t state, Unit u) const;
   std::int32_t add_child(std::int32_t state, Unit u);
-  static std::uint64_t key(std::int32_t state, Unit u) {
-    return static_cast<std::uint64_t>(state) << 16 | u;
+  static std::uint64_t hash(std::int32_t state, Unit u) {
+    return (static_cast<std::uint64_t>(state) << 16 | u) * 0x9E3779B97F4A7C15ull;
   }
-  size_t slot(std::uint64_t k) const { return (k * 0x9E3779B97F4A7C15ull) >> shift_; }
+  size_t slot(std::uint64_t h) const { return h >> shift_; }
 
-  // Per state: the pattern that ends exactly here (-1: none), the longest proper suffix that is also a
-  // state, and the nearest state on the suffix chain where a pattern ends (0: none).
-  std::vector<std::int32_t> pattern_;
-  std::vector<std::int32_t> fail_;
-  std::vector<std::int32_t> output_link_;
-  // Goto edges in an open-addressed table keyed by (state, unit).
-  static constexpr std::uint64_t kEmpty = ~0ull;
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::int32_t> targets_;
+  // What a step needs of a state, together so that it costs one memory access.
+  struct State {
+    std::int32_t pattern = -1;     // the pattern that ends exactly here, -1: none
+    std::int32_t fail = kStart;    // the longest proper suffix that is also a state
+    std::int32_t output_link = 0;  // the nearest state on the suffix chain where a pattern ends, 0: none
+    std::int32_t depth = 0;
+  };
+  std::vector<State> states_;
+  // The start state's edges, by unit (most steps end there); the others in an open-addressed table
+  // keyed by (state, unit), one slot per edge.
+  std::vector<std::int32_t> from_start_;
+  struct Edge {
+    std::int32_t from = -1;  // -1: free slot
+    Unit unit = 0;
+    std::int32_t to = -1;
+  };
+  std::vector<Edge> edges_;
   unsigned shift_ = 63;
 };
 

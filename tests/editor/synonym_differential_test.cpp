@@ -64,7 +64,7 @@ Text random_small_table(Rng& rng) {
     Text word = random_units(rng, 1, 3);
     if (i > 0 && pick(rng, 6) == 0) word = pick(rng, words);
     if (i > 0 && pick(rng, 6) == 0) word = pick(rng, replacements);
-    if (word.empty()) word = "a";
+    if (word.empty()) word.push_back('a');
     Text replacement;
     switch (pick(rng, 4)) {
       case 0: replacement = random_units(rng, 0, 3); break;
