@@ -15,8 +15,8 @@ namespace {
 
 using lv::Text;
 
-// About one token in four is a table word, the rest everyday characters and punctuation, as in the
-// articles the publisher rewrites. Counted in characters: a GBK unit or an ASCII byte is one.
+// A dense mix: about one token in four is a table word, the rest everyday characters and punctuation,
+// so that several hundred pairs apply. Counted in characters: a GBK unit or an ASCII byte is one.
 Text article(const lv::SynonymTable& table, size_t characters) {
   const Text common = lv::G(
       "的了是在我有他这中大来上国个到说们为子和你地出道也时年得那要下以生会着去之过家学对可她里后小么心多天而"

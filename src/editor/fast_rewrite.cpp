@@ -29,8 +29,6 @@ namespace {
 using gbk_units::Unit;
 constexpr std::int32_t kHead = 0;  // sentinel before the first unit
 constexpr std::int32_t kTail = 1;  // sentinel after the last unit
-constexpr std::string_view kMarkupOpen = "<a style=\"font-size:30px;color:orange\">";
-constexpr std::string_view kMarkupClose = "</a>";
 
 class FastWalk {
  public:
@@ -168,10 +166,8 @@ class FastWalk {
 
   void inserted_units(size_t pair) {
     insert_.clear();
-    if (form_ == RewriteForm::highlighted) gbk_units::append_units(kMarkupOpen, insert_);
-    const auto replacement = index_.units(index_.replacement_id(pair));
-    insert_.insert(insert_.end(), replacement.begin(), replacement.end());
-    if (form_ == RewriteForm::highlighted) gbk_units::append_units(kMarkupClose, insert_);
+    const Text& replacement = table_.replacement(pair);
+    gbk_units::append_units(form_ == RewriteForm::plain ? replacement : highlight_markup(replacement), insert_);
   }
 
   // Puts insert_ in place of the `length` units from `start`, then looks for words formed around it.

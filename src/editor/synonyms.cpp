@@ -12,21 +12,26 @@ SynonymTable& process_table() {
   return table;
 }
 
-}  // namespace
-
-SynonymTable::SynonymTable(std::string_view stored_text) : SynonymTable([&] {
-  std::pair<std::vector<Text>, std::vector<Text>> lists;
+// The pairs of the stored form, up to the first line that is not exactly two fields.
+std::pair<std::vector<Text>, std::vector<Text>> read_pairs(std::string_view stored_text) {
+  std::pair<std::vector<Text>, std::vector<Text>> pairs;
   for (const Text& line : split(stored_text, "\r\n")) {
     auto fields = split(line, "|");
     if (fields.size() != 2) break;
-    lists.first.push_back(std::move(fields[0]));
-    lists.second.push_back(std::move(fields[1]));
+    pairs.first.push_back(std::move(fields[0]));
+    pairs.second.push_back(std::move(fields[1]));
   }
-  return lists;
-}()) {}
+  return pairs;
+}
 
-SynonymTable::SynonymTable(std::pair<std::vector<Text>, std::vector<Text>> lists)
-    : words_(std::move(lists.first)), replacements_(std::move(lists.second)), index_(words_, replacements_) {}
+}  // namespace
+
+SynonymTable::SynonymTable(std::string_view stored_text) : SynonymTable(read_pairs(stored_text)) {}
+
+SynonymTable::SynonymTable(std::pair<std::vector<Text>, std::vector<Text>> words_and_replacements)
+    : words_(std::move(words_and_replacements.first)),
+      replacements_(std::move(words_and_replacements.second)),
+      index_(words_, replacements_) {}
 
 Text highlight_markup(std::string_view replacement) {
   Text out = "<a style=\"font-size:30px;color:orange\">";

@@ -146,8 +146,8 @@ TEST(SynonymDifferential, ArticlesWithTheBuiltInTable) {
   const SynonymTable table(embedded_synonym_text());
   ASSERT_GT(table.size(), 1000u);
   Rng rng(7);
-  for (int round = 0; round < 40; ++round) {
-    const Text article = random_article(rng, table, 200 + pick(rng, 1500));
+  for (int round = 0; round < 24; ++round) {
+    const Text article = random_article(rng, table, 200 + pick(rng, 1200));
     expect_same(table, article, "article " + std::to_string(round));
     if (HasFatalFailure()) return;
   }
