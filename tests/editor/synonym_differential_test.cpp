@@ -48,37 +48,59 @@ const std::vector<Text>& small_alphabet() {
   return units;
 }
 
-Text random_units(Rng& rng, size_t min, size_t max) {
-  Text out;
-  for (size_t n = min + pick(rng, max - min + 1); n > 0; --n) out += pick(rng, small_alphabet());
+// A text as its pieces, one per unit of the alphabet, so that tables can be built from parts of others.
+using Pieces = std::vector<Text>;
+
+Pieces random_pieces(Rng& rng, size_t min, size_t max) {
+  Pieces out;
+  for (size_t n = min + pick(rng, max - min + 1); n > 0; --n) out.push_back(pick(rng, small_alphabet()));
   return out;
 }
 
-// Words of one to three units; replacements of none to three, often built from other words so that
-// later words appear inside them; words repeat and equal earlier replacements now and then.
+Text joined(const Pieces& pieces) {
+  Text out;
+  for (const Text& p : pieces) out += p;
+  return out;
+}
+
+// Later words are often made to appear only through earlier pairs: inside an earlier replacement, across
+// its end or its start, equal to it (the used-replacement rule), or equal to an earlier word.
 Text random_small_table(Rng& rng) {
-  std::vector<Text> words;
-  std::vector<Text> replacements;
+  std::vector<Pieces> words;
+  std::vector<Pieces> replacements;
   const size_t pairs = 1 + pick(rng, 8);
   for (size_t i = 0; i < pairs; ++i) {
-    Text word = random_units(rng, 1, 3);
-    if (i > 0 && pick(rng, 6) == 0) word = pick(rng, words);
-    if (i > 0 && pick(rng, 6) == 0) word = pick(rng, replacements);
-    if (word.empty()) word.push_back('a');
-    Text replacement;
-    switch (pick(rng, 4)) {
-      case 0: replacement = random_units(rng, 0, 3); break;
-      case 1: replacement = random_units(rng, 0, 1) + (words.empty() ? "b" : pick(rng, words)); break;
-      default: replacement = random_units(rng, 1, 2); break;
+    Pieces word;
+    const Pieces& earlier = i > 0 ? pick(rng, replacements) : Pieces{};
+    switch (i > 0 ? pick(rng, 8) : 0) {
+      case 1: word = pick(rng, words); break;
+      case 2: word = earlier; break;
+      case 3:
+        if (!earlier.empty()) {
+          const size_t from = pick(rng, earlier.size());
+          word.assign(earlier.begin() + from, earlier.begin() + from + 1 + pick(rng, earlier.size() - from));
+        }
+        break;
+      case 4:
+        if (!earlier.empty()) word.push_back(earlier.back());
+        word.push_back(pick(rng, small_alphabet()));
+        break;
+      case 5:
+        word.push_back(pick(rng, small_alphabet()));
+        if (!earlier.empty()) word.push_back(earlier.front());
+        break;
+      default: word = random_pieces(rng, 1, 3); break;
     }
+    if (word.empty()) word = random_pieces(rng, 1, 1);
     words.push_back(word);
-    replacements.push_back(replacement);
+    replacements.push_back(random_pieces(rng, 0, 3));
   }
   Text stored;
   for (size_t i = 0; i < pairs; ++i) {
     if (i) stored += "\r\n";
+    const Text replacement = joined(replacements[i]);
     // "w||" keeps an empty replacement as the second field.
-    stored += words[i] + "|" + replacements[i] + (replacements[i].empty() ? "|" : "");
+    stored += joined(words[i]) + "|" + replacement + (replacement.empty() ? "|" : "");
   }
   return stored;
 }
