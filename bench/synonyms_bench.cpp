@@ -6,8 +6,10 @@
 #include <time.h>
 
 #include <random>
+#include <vector>
 
 #include "core/gbk.hpp"
+#include "core/text.hpp"
 #include "editor/embedded_synonyms.hpp"
 #include "editor/synonyms.hpp"
 
@@ -47,13 +49,17 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The operations the publisher and the article window call.
+Text fast(const lv::SynonymTable& table, const Text& text, lv::RewriteForm form) {
+  return form == lv::RewriteForm::plain ? lv::substitute_synonyms(table, text) : lv::highlight_synonyms(table, text);
+}
+
 // state.range(0): 0 plain (the publisher), 1 highlighted (the article window).
 void BM_SynonymRewrite_ReferenceVsFast(benchmark::State& state) {
   const lv::SynonymTable table(lv::embedded_synonym_text());
   const Text text = article(table, 3000);
   const auto form = state.range(0) ? lv::RewriteForm::highlighted : lv::RewriteForm::plain;
-  if (lv::reference_rewrite(table, text, form) !=
-      (form == lv::RewriteForm::plain ? lv::substitute_synonyms(table, text) : lv::highlight_synonyms(table, text))) {
+  if (lv::reference_rewrite(table, text, form) != fast(table, text, form)) {
     state.SkipWithError("the fast walk differs from the reference walk");
     return;
   }
@@ -65,13 +71,11 @@ void BM_SynonymRewrite_ReferenceVsFast(benchmark::State& state) {
     const double t0 = thread_seconds();
     benchmark::DoNotOptimize(lv::reference_rewrite(table, text, form));
     const double t1 = thread_seconds();
-    for (int k = 0; k < kFastRuns; ++k)
-      benchmark::DoNotOptimize(form == lv::RewriteForm::plain ? lv::substitute_synonyms(table, text)
-                                                               : lv::highlight_synonyms(table, text));
-    const double fast = (thread_seconds() - t1) / kFastRuns;
+    for (int k = 0; k < kFastRuns; ++k) benchmark::DoNotOptimize(fast(table, text, form));
+    const double one_fast = (thread_seconds() - t1) / kFastRuns;
     reference_seconds += t1 - t0;
-    fast_seconds += fast;
-    state.SetIterationTime(fast);
+    fast_seconds += one_fast;
+    state.SetIterationTime(one_fast);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["pairs"] = static_cast<double>(table.size());

@@ -138,7 +138,7 @@ TEST(SynonymDifferential, SmallTablesWithTangledWords) {
 
 // Articles that look like real ones, against the table built into the program: words and replacements
 // of the table, halves of words, everyday characters, GBK punctuation, ASCII, and odd bytes.
-Text random_article(Rng& rng, const SynonymTable& table, size_t units) {
+Text random_article(Rng& rng, const SynonymTable& table, size_t pieces) {
   static const std::vector<Text> filler = [] {
     std::vector<Text> v;
     const Text common = G("的了是在我有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后小么心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长");
@@ -148,8 +148,7 @@ Text random_article(Rng& rng, const SynonymTable& table, size_t units) {
   static const std::vector<Text> punctuation = {G("，"), G("。"), G("！"), G("“"), G("”"), G("、"), G("："),
                                                 " ", "\r\n", "2024", "Toutiao", "*----*"};
   Text out;
-  size_t count = 0;
-  while (count < units) {
+  for (size_t k = 0; k < pieces; ++k) {
     const size_t pair = pick(rng, table.size());
     switch (pick(rng, 12)) {
       case 0: case 1: case 2: out += table.word(pair); break;
@@ -159,7 +158,6 @@ Text random_article(Rng& rng, const SynonymTable& table, size_t units) {
       case 6: out += pick(rng, std::vector<Text>{"\x81", "\xFE", "\x80", std::string(1, '\0')}); break;
       default: out += pick(rng, filler); break;
     }
-    count += 2;
   }
   return out;
 }
@@ -169,7 +167,7 @@ TEST(SynonymDifferential, ArticlesWithTheBuiltInTable) {
   ASSERT_GT(table.size(), 1000u);
   Rng rng(7);
   for (int round = 0; round < 24; ++round) {
-    const Text article = random_article(rng, table, 200 + pick(rng, 1200));
+    const Text article = random_article(rng, table, 100 + pick(rng, 600));
     expect_same(table, article, "article " + std::to_string(round));
     if (HasFatalFailure()) return;
   }
