@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <memory>
 
 namespace lv::services {
@@ -57,6 +59,14 @@ int bind_server(httplib::Server& server, const ListenAddress& address) {
   }
   if (port > 0 && *fd >= 0) ::listen(*fd, SOMAXCONN);
   return port > 0 ? port : -1;
+}
+
+bool wait_until_running(const httplib::Server& server) {
+  for (int waited = 0; !server.is_running(); ++waited) {
+    if (waited == 10000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 namespace {

@@ -32,6 +32,10 @@ void tune_server(httplib::Server& server, const ServerTuning& tuning);
 // Binds and starts listening; returns the port bound, or -1.
 int bind_server(httplib::Server& server, const ListenAddress& address);
 
+// Waits until a server started on another thread is in its accept loop (a
+// stop() before that point would be lost); false when it is not within 10 s.
+bool wait_until_running(const httplib::Server& server);
+
 // Blocks SIGINT and SIGTERM in the calling thread and every thread it starts
 // afterwards; call before starting any server thread.
 void block_stop_signals();

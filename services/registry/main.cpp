@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::thread serving([&server] { server.listen_after_bind(); });
+    if (!lv::services::wait_until_running(server)) {
+      std::fputs("lumvarra-registry: the server did not start\n", stderr);
+      std::_Exit(1);
+    }
     std::printf("LISTENING http=%d\n", port);
     std::fflush(stdout);
     lv::services::stop_on_signal({&server});

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
 
     std::thread serving_secure([&secure] { secure.listen_after_bind(); });
     std::thread serving_plain([&plain] { plain.listen_after_bind(); });
+    if (!lv::services::wait_until_running(secure) || !lv::services::wait_until_running(plain)) {
+      std::fputs("lumvarra-sandbox: the servers did not start\n", stderr);
+      std::_Exit(1);
+    }
     std::printf("LISTENING https=%d http=%d\n", ctx.https_port, ctx.http_port);
     std::fflush(stdout);
     std::fprintf(stderr, "lumvarra-sandbox: configuration written to %s\n", ini.c_str());

@@ -107,7 +107,8 @@ std::string articles_page(const SandboxContext& ctx, const Session& session) {
   const auto scenario = ctx.state.scenario();
   const auto* account = scenario->account(session.user);
   std::string list;
-  for (const auto& s : ctx.state.logs()["submissions"]) {
+  const auto logs = ctx.state.logs();
+  for (const auto& s : logs["submissions"]) {
     if (s.value("user", "") == session.user && s.value("outcome", "") == "accepted") {
       list += "<li>" + html_escape(s.value("title", "")) + " <a href=\"/phone_verify/\">删除</a></li>";
     }
