@@ -1,6 +1,7 @@
 #pragma once
 // The vendor service's HTTP face: title check, title registration, feedback.
 // Shared by lumvarra-registry and the sandbox's plain-HTTP port.
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <utility>

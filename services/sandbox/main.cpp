@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     lv::services::TlsServer secure(tls.server_cert.c_str(), tls.server_key.c_str());
     if (!secure.is_valid()) throw std::runtime_error("the TLS server could not load its certificate");
     lv::services::PlainServer plain;
-    lv::services::tune_server(secure, {.workers = 16, .max_payload = 4 * 1024 * 1024});
+    // A browser keeps several idle connections open, each holding a worker.
+    lv::services::tune_server(secure, {.workers = 32, .max_payload = 4 * 1024 * 1024});
     lv::services::tune_server(plain, {.workers = 16, .max_payload = 1024 * 1024});
     lv::sandbox::add_sign_on_routes(secure, ctx);
     lv::sandbox::add_content_routes(secure, ctx);

@@ -1,6 +1,8 @@
 #pragma once
 // The sandbox's request handlers, grouped by the platform role they play.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "registry_store.hpp"
 #include "sandbox_state.hpp"

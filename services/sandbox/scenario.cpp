@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
 #include <stdexcept>
 
 namespace lv::sandbox {

@@ -81,6 +81,25 @@ TEST_F(SandboxTest, RestartKeepsTheCaAndRewritesThePorts) {
   EXPECT_EQ(tls_get("/mp/agw/media/get_media_info", kFixedCookie)->status, 200);
 }
 
+TEST_F(SandboxTest, GarbageOnEitherPortLeavesItServing) {
+  const std::string junk[] = {
+      "",
+      "GET / HTTP/1.1\r\n\r\n",  // plain HTTP to the TLS port and back
+      std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11),  // a cut-off TLS hello
+      std::string(70000, '\xff'),
+      "POST /core/article/edit_article_post/?source=mp&type=article HTTP/1.1\r\nContent-Length: 99999999\r\n\r\nx",
+      "GET /contents/author/" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
+  };
+  for (const int port : {https_port(), http_port()}) {
+    for (const auto& request : junk) {
+      lv::services::testing::raw_exchange(port, request, std::chrono::milliseconds(300));
+    }
+  }
+  EXPECT_EQ(tls_get("/mp/agw/media/get_media_info", kFixedCookie)->status, 200);
+  EXPECT_EQ(plain_get("/health")->status, 200);
+  EXPECT_TRUE(inspect()["submissions"].empty());
+}
+
 TEST(SandboxCommandLine, RefusesBadArgumentsAndABrokenScenario) {
   lv::services::testing::TempDir dir;
   std::ofstream(dir.path() / "bad.json") << R"({"authors": [{"id": "has space"}]})";
