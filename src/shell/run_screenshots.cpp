@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QEventLoop>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -49,6 +50,8 @@ int run_screenshots(int& argc, char** argv) {
   window.show();
   app.on_main_window_created();
   bool ok = true;
+  // Turning pages here is no user's doing: their handlers (and their messages) stay out of it.
+  const QSignalBlocker quiet(window.tabs());
   for (int page = 0; page < window.tabs()->count(); ++page) {
     window.tabs()->setCurrentIndex(page);
     ok &= save(window, dir, QStringLiteral("page-%1.png").arg(page, 2, 10, QLatin1Char('0')));
