@@ -44,11 +44,15 @@ TEST(WindowModelConcurrency, WritersAndReadersNeverSeeHalfRows) {
   constexpr int kWriters = 4, kRows = 3000;
   std::atomic<bool> done{false};
   std::atomic<int> clears{0};
+  std::atomic<int> appended{0};
 
   std::vector<std::thread> threads;
   for (int w = 0; w < kWriters; ++w)
     threads.emplace_back([&, w] {
-      for (int i = 0; i < kRows; ++i) ASSERT_GE(list.append_numbered(token_row(w, i)), 0);
+      for (int i = 0; i < kRows; ++i) {
+        ASSERT_GE(list.append_numbered(token_row(w, i)), 0);
+        ++appended;
+      }
     });
   for (int r = 0; r < 2; ++r)
     threads.emplace_back([&] {
@@ -62,8 +66,10 @@ TEST(WindowModelConcurrency, WritersAndReadersNeverSeeHalfRows) {
       }
     });
   // The GUI thread clears the list now and then ("全部清空", a category change).
+  // Clears stop half-way through the appends, so rows are left to check at the end however the threads
+  // are scheduled.
   threads.emplace_back([&] {
-    while (!done && clears < 5) {
+    while (!done && clears < 5 && appended < kWriters * kRows / 2) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       list.clear();
       ++clears;
