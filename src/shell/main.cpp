@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/program_dir.hpp"
+#include "headless/headless_run.hpp"
 #include "shell/modes.hpp"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr Mode kModes[] = {
 
 int main(int argc, char** argv) {
   lv::init_program_dir(argc, argv);
+  if (const auto code = lv::run_command_line_modes(argc, argv)) return *code;  // --headless, --sandbox
   for (int i = 1; i < argc; ++i)
     for (const Mode& mode : kModes)
       if (std::strcmp(argv[i], mode.flag) == 0) return mode.run(argc, argv);

@@ -1,5 +1,6 @@
 #include "shell/subsystem_wiring.hpp"
 
+#include "publish/workers_wiring.hpp"
 #include "shell/feature_wiring.hpp"
 
 namespace lv {
@@ -12,6 +13,7 @@ void wire_subsystems(ShellContext& ctx) {
   wire_analytics(ctx);
   wire_article_window(ctx);
   wire_extras(ctx);
+  wire_collect_and_publish(ctx.model, ctx.boxes, ctx.routes);
 }
 
 }  // namespace lv
