@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/gbk.hpp"
+#include "core/ini_store.hpp"
+#include "sandbox_fixture.hpp"
+
+// `lumvarra-headless` as a user runs it: rows as tab-separated lines while it works, and a stop signal
+// that saves the accounts and ends both workers.
+namespace lv {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  for (size_t tab; (tab = line.find('\t', pos)) != std::string::npos; pos = tab + 1) fields.push_back(line.substr(pos, tab - pos));
+  fields.push_back(line.substr(pos));
+  return fields;
+}
+
+// The program as a child process, its standard output read line by line.
+class Headless {
+ public:
+  explicit Headless(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(LUMVARRA_BIN_DIR) + "/lumvarra-headless");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Headless() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+
+  // Reads lines until `done` holds for the lines so far (true) or the time is up (false).
+  bool read_until(const std::function<bool(const std::vector<std::string>&)>& done, std::chrono::seconds limit = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done(lines)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) return done(lines);
+      pending_.append(buf, static_cast<size_t>(n));
+      for (size_t nl; (nl = pending_.find('\n')) != std::string::npos; pending_.erase(0, nl + 1))
+        lines.push_back(pending_.substr(0, nl));
+    }
+    return true;
+  }
+
+  // Sends the signal and waits for the exit code, reading the last lines.
+  int stop(int signal) {
+    kill(pid_, signal);
+    read_until([](const auto&) { return false; }, 10s);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<std::string> lines;
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};
+
+size_t count_kind(const std::vector<std::string>& lines, const std::string& kind, const std::string& last_field = "") {
+  size_t n = 0;
+  for (const auto& l : lines) {
+    const auto f = fields_of(l);
+    n += f[0] == kind && (last_field.empty() || f.back() == last_field);
+  }
+  return n;
+}
+
+class HeadlessTest : public testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    if (!std::filesystem::exists(std::string(LUMVARRA_BIN_DIR) + "/lumvarra-sandbox"))
+      GTEST_SKIP() << "this build has no lumvarra-sandbox";
+  }
+};
+
+TEST_F(HeadlessTest, SandboxModeCollectsAndRepublishesTheDemoAndSavesAccountsOnSigterm) {
+  const std::string home = (dir_ / "home").string();
+  Headless run({"--headless", "--sandbox", "--home", home});
+  // The demo: five new articles, two rejected ones, four authors (one without articles).
+  ASSERT_TRUE(run.read_until([](const auto& lines) { return count_kind(lines, "published") == 5; }))
+      << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(run.stop(SIGTERM), 0);
+
+  EXPECT_EQ(count_kind(run.lines, "waiting"), 5u);
+  EXPECT_EQ(count_kind(run.lines, "log", "不符合参考时间"), 2u);
+  EXPECT_EQ(count_kind(run.lines, "author", "正常"), 3u);
+  EXPECT_EQ(count_kind(run.lines, "author", "失效"), 1u);
+  EXPECT_EQ(count_kind(run.lines, "state", "SUCCESS"), 5u);
+  EXPECT_EQ(count_kind(run.lines, "published", "SUCCESS"), 5u);
+  EXPECT_EQ(count_kind(run.lines, "worker", "running"), 2u);
+  EXPECT_EQ(count_kind(run.lines, "worker", "stopped"), 2u);
+  for (const auto& line : run.lines) {
+    const auto f = fields_of(line);
+    if (f[0] == "waiting") EXPECT_EQ(f.size(), 7u) << line;    // kind and the six cells
+    if (f[0] == "published") EXPECT_EQ(f.size(), 5u) << line;  // kind, ID, title, time, result
+    if (f[0] == "log") EXPECT_EQ(f.size(), 5u) << line;
+  }
+  EXPECT_EQ(fields_of(run.lines.back())[0], "worker");  // nothing after the workers stopped
+  // Closing saved the demo account, cookie included.
+  const Text user_file = from_utf8(home + "/user/鹿鸣小编.ini");
+  EXPECT_EQ(ini_read(user_file, G("用户信息"), G("用户cook")), testing::kSandboxCookie);
+}
+
+TEST_F(HeadlessTest, CategoryAccountAndWindowComeFromTheCommandLine) {
+  start_sandbox(std::string(R"({"accounts": [)") + testing::kSandboxAccountJson + R"(],
+    "authors": [{"id": "author-a", "name": "A", "articles": [
+      {"title": "新", "age_minutes": 10, "paragraphs": ["x"], "images": ["a.png"]},
+      {"title": "一小时前", "age_minutes": 60, "paragraphs": ["x"], "images": ["a.png"]}]}]})");
+  if (IsSkipped()) return;
+  // A program directory of the user's own: services, one category, one account, the settings.
+  const std::filesystem::path home = dir_ / "home";
+  std::filesystem::create_directories(home / "user");
+  std::filesystem::create_directories(home / "data");
+  std::filesystem::copy_file(sandbox_->services_ini(), home / "lumvarra-services.ini");
+  std::ofstream(home / "data" / "其他.txt", std::ios::binary) << G("B----author-b");
+  std::ofstream(home / "data" / "mine.txt", std::ios::binary) << G("A----author-a");
+  const Text home_text = home.string();
+  ini_write(home_text + "/user/demo-user.ini", G("用户信息"), G("用户名称"), "demo-user");
+  ini_write(home_text + "/user/demo-user.ini", G("用户信息"), G("用户cook"), testing::kSandboxCookie);
+  for (const auto& [key, value] : {std::pair{"发文频率过高", "30"}, {"每天发文上限", "100"}, {"发文处理已有文章后", "0"}})
+    ini_write(home_text + G("/软件配置.ini"), G("发文设置"), G(key), value);
+
+  Headless run({"--headless", "--home", home.string(), "--category", "mine", "--account", "demo-user", "--window", "30"});
+  ASSERT_TRUE(run.read_until([](const auto& lines) { return count_kind(lines, "published") == 1; }))
+      << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(run.stop(SIGINT), 0);
+  EXPECT_EQ(count_kind(run.lines, "log", "不符合参考时间"), 1u);  // an hour is outside a 30-minute window
+  EXPECT_EQ(count_kind(run.lines, "published", "SUCCESS"), 1u);
+  ASSERT_EQ(sandbox_log()["submissions"].size(), 1u);
+  EXPECT_EQ(sandbox_log()["submissions"][0]["user"], "demo");
+
+  Headless wrong({"--headless", "--home", home.string(), "--category", "none"});
+  EXPECT_EQ(wrong.stop(0), 2);
+}
+
+}  // namespace
+}  // namespace lv
