@@ -34,18 +34,28 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-CurlTransfer::CurlTransfer() {
+TransferSession::TransferSession() {
+  ensure_curl_ready();
+  multi_ = curl_multi_init();
+  cookies_ = curl_share_init();
+  if (cookies_) curl_share_setopt(cookies_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+}
+
+TransferSession::~TransferSession() {
+  if (multi_) curl_multi_cleanup(multi_);
+  if (cookies_) curl_share_cleanup(cookies_);
+}
+
+CurlTransfer::CurlTransfer(TransferSession* session) {
   ensure_curl_ready();
   easy_ = curl_easy_init();
-  multi_ = curl_multi_init();
+  multi_ = session ? session->multi() : (own_multi_ = curl_multi_init());
 }
 
 CurlTransfer::~CurlTransfer() {
   if (easy_) curl_easy_cleanup(easy_);
-  if (multi_) curl_multi_cleanup(multi_);
+  if (own_multi_) curl_multi_cleanup(own_multi_);
 }
-
-void CurlTransfer::reset() { curl_easy_reset(easy_); }
 
 CURLcode CurlTransfer::perform() {
   if (stop_requested()) return CURLE_ABORTED_BY_CALLBACK;

@@ -44,7 +44,7 @@ void set_credentials(CURL* easy, const WebRequestOptions& o) {
 
 }  // namespace
 
-RequestSession::RequestSession() : transfer_(std::make_unique<CurlTransfer>()) {}
+RequestSession::RequestSession() : session_(std::make_unique<TransferSession>()) {}
 RequestSession::~RequestSession() = default;
 
 std::optional<long> request_timeout_ms(int timeout_s) {
@@ -53,10 +53,10 @@ std::optional<long> request_timeout_ms(int timeout_s) {
 }
 
 ByteBuffer web_request(const Text& url, const WebRequestOptions& o) {
-  std::optional<CurlTransfer> own;
-  CurlTransfer& transfer = o.request_object ? o.request_object->transfer() : own.emplace();
+  TransferSession* session = o.request_object ? &o.request_object->session() : nullptr;
+  if (session && !session->valid()) return {};
+  CurlTransfer transfer(session);
   if (!transfer.valid()) return {};
-  transfer.reset();
   CURL* easy = transfer.easy();
   apply_common_options(easy);
 
@@ -71,6 +71,7 @@ ByteBuffer web_request(const Text& url, const WebRequestOptions& o) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   // Cookies set during this exchange (a redirect chain, or earlier calls on the same session) go
   // along with the next request, as the platform's request object does.
+  if (session) curl_easy_setopt(easy, CURLOPT_SHARE, session->cookies());
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
 
   Text headers = o.headers ? *o.headers : Text();

@@ -6,7 +6,7 @@
 
 namespace lv {
 
-class CurlTransfer;
+class TransferSession;
 
 // A caller-owned request object: exchanges run on it keep its open connections and the cookies the
 // servers set between calls. One thread at a time.
@@ -17,10 +17,10 @@ class RequestSession {
   RequestSession(const RequestSession&) = delete;
   RequestSession& operator=(const RequestSession&) = delete;
 
-  CurlTransfer& transfer() { return *transfer_; }
+  TransferSession& session() { return *session_; }
 
  private:
-  std::unique_ptr<CurlTransfer> transfer_;
+  std::unique_ptr<TransferSession> session_;
 };
 
 // Everything after the address. Pointers are the caller's variables: nullptr means absent, and the
