@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -195,6 +196,36 @@ TEST_F(RawWebRequestTest, ProcessCookieStoreTakesPartOnlyWithoutACookieText) {
   raw_web_request(base + "/clear");
   raw_web_request(base + "/echo");
   EXPECT_EQ(server.last().header_count("Cookie"), 0u);
+}
+
+// The collector and other threads may use the process store at the same time.
+TEST_F(RawWebRequestTest, ProcessCookieStoreUnderParallelUse) {
+  LoopbackServer server;
+  server.route("/set/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Set-Cookie", "par" + req.matches[1].str() + "=1; Path=/");
+    res.set_content("set", "text/plain");
+  });
+  server.route("/clear/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Set-Cookie", "par" + req.matches[1].str() + "=; Max-Age=0; Path=/");
+    res.set_content("cleared", "text/plain");
+  });
+  server.route("/echo", [](const httplib::Request&, httplib::Response& res) { res.set_content("echo", "text/plain"); });
+  server.start();
+  const Text base = "http://localhost:" + std::to_string(server.port());
+  constexpr int kThreads = 4, kRounds = 10;
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r)
+        if (raw_web_request(base + "/set/" + std::to_string(t)) == "set") ++answered;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(answered, kThreads * kRounds);
+  raw_web_request(base + "/echo");
+  const std::string sent = server.last().header("Cookie");
+  for (int t = 0; t < kThreads; ++t) EXPECT_NE(sent.find("par" + std::to_string(t) + "=1"), std::string::npos) << sent;
+  for (int t = 0; t < kThreads; ++t) raw_web_request(base + "/clear/" + std::to_string(t));
 }
 
 TEST_F(RawWebRequestTest, ProxyGetsTheRequestForAPlainHttpAddress) {
