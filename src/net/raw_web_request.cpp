@@ -18,7 +18,7 @@ constexpr long kMaxRedirects = 10;
 bool is_https(const Text& url) { return to_lower_ascii(url.substr(0, 8)) == "https://"; }
 
 // The cookie store of the process: exchanges made without a cookie text keep and send the cookies
-// servers set, as the platform's own store does.
+// servers set, like a browser's cookie jar.
 class SharedCookieStore {
  public:
   SharedCookieStore() {

@@ -69,8 +69,8 @@ ByteBuffer web_request(const Text& url, const WebRequestOptions& o) {
   curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, o.no_redirect ? 0L : 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  // Cookies set during this exchange (a redirect chain, or earlier calls on the same session) go
-  // along with the next request, as the platform's request object does.
+  // Cookies set during this exchange (on a redirect) or by earlier exchanges of the same session go
+  // along with the next request.
   if (session) curl_easy_setopt(easy, CURLOPT_SHARE, session->cookies());
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
 

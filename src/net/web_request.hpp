@@ -52,9 +52,9 @@ struct WebRequestOptions {
 ByteBuffer web_request(const Text& url, const WebRequestOptions& options = {});
 
 // How long an exchange may take, in milliseconds, for a timeout_s value: nullopt for -1 (curl's own
-// defaults: no limit on the transfer), timeout_s x 1000 from 1 on, else 15000. The platform's four
-// limits (resolve, connect, send, receive) map onto curl's two: resolve and connect onto the connect
-// limit, send and receive onto the limit of the whole exchange.
+// defaults: no limit on the transfer), timeout_s x 1000 from 1 on, else 15000. The four limits the
+// value stands for (name resolution, connect, send, receive) map onto curl's two: resolution and
+// connect onto the connect limit, send and receive onto the limit of the whole exchange.
 std::optional<long> request_timeout_ms(int timeout_s);
 
 }  // namespace lv

@@ -165,7 +165,7 @@ TEST_F(RawWebRequestTest, RedirectsFollowedOrNot) {
   EXPECT_NE(block.find("Location: /final\r\n"), Text::npos);
 }
 
-// Without a cookie text the process keeps cookies for the next request, as the platform's store does;
+// Without a cookie text the process keeps cookies for the next request, like a browser's cookie jar;
 // with one (even empty) that store stays out. The host is "localhost" so that other tests on
 // 127.0.0.1 never see this cookie.
 TEST_F(RawWebRequestTest, ProcessCookieStoreTakesPartOnlyWithoutACookieText) {
