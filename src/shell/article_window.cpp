@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include "core/program_dir.hpp"
 #include "editor/article_html.hpp"
@@ -18,6 +20,8 @@ ArticleWindow::ArticleWindow(const WindowModel& model, QWidget* parent) : QWidge
   title_ = new QLineEdit(this);
   title_->setObjectName(QStringLiteral("编辑框_标题"));
   view_ = new WebView(this);
+  // The editor page is a local file; the article's pictures are on the web.
+  view_->engine_view()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(title_);

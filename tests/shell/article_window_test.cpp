@@ -32,7 +32,8 @@ class ArticleWindowTest : public testing::FeatureWindowTest {
 
 TEST_F(ArticleWindowTest, ShowsTheSelectedArticleThenItsRewrittenViewOnADoubleClick) {
   const Text content = G("他说：'自己' 和 \\ 反斜杠\r\n第二行\n第三行*----*大家一起\"引号\"");
-  const Text pictures = "http://127.0.0.1:1/a.png*----*";
+  // A picture the sandbox serves, as a collected article's picture address is.
+  const Text pictures = "http://127.0.0.1:" + std::to_string(sandbox().http_port()) + "/images/p1.png*----*";
   append_article(model(), {G("别的文章"), "t", G("不看这篇"), "", ""});
   append_article(model(), {G("标题：测试'文章'"), "t", content, pictures, ""});
   model().list(kWaitingList).set_selection(1);
@@ -48,6 +49,9 @@ TEST_F(ArticleWindowTest, ShowsTheSelectedArticleThenItsRewrittenViewOnADoubleCl
   const std::string shown = editor_text(*window);
   for (const char* piece : {"他说：'自己' 和 \\ 反斜杠", "第三行", "大家一起\"引号\""})
     EXPECT_NE(shown.find(piece), std::string::npos) << piece << " in " << shown;
+  // The local page shows the article's pictures from the web.
+  EXPECT_TRUE(poll_until([&] { return evaluate(window->view(), "document.querySelector('img').naturalWidth").toInt() > 0; },
+                         10000));
   snap(*window, "article-window.png");
 
   // Another row selected meanwhile: the double-click shows that one, rewritten.
