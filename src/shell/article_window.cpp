@@ -1,16 +1,29 @@
 #include "shell/article_window.hpp"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "core/files.hpp"
 #include "core/program_dir.hpp"
 #include "editor/article_html.hpp"
 #include "shell/qt_text.hpp"
 #include "shell/web_view.hpp"
 
 namespace lv {
+namespace {
+
+// The editor page is supplied with the program. A program directory set apart from the executable's
+// (--home, sandbox mode) holds the user's files and may lack it: then the copy beside the program serves.
+Text editor_page() {
+  const Text page = program_path("/wangeditor/index.html");
+  if (read_file(page)) return page;
+  return from_qstring(QCoreApplication::applicationDirPath() + QStringLiteral("/wangeditor/index.html"));
+}
+
+}  // namespace
 
 ArticleWindow::ArticleWindow(const WindowModel& model, QWidget* parent) : QWidget(parent, Qt::Window), model_(model) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -28,7 +41,7 @@ ArticleWindow::ArticleWindow(const WindowModel& model, QWidget* parent) : QWidge
   layout->addWidget(view_, 1);
   connect(view_, &WebView::document_ready, this, [this] { fill(false); });
   connect(view_, &WebView::left_double_clicked, this, [this] { fill(true); });
-  view_->show_file(program_path("/wangeditor/index.html"));
+  view_->show_file(editor_page());
 }
 
 void ArticleWindow::fill(bool rewritten) {

@@ -67,7 +67,10 @@ TEST_F(ArticleWindowTest, ShowsTheSelectedArticleThenItsRewrittenViewOnADoubleCl
   window->close();
 }
 
+// Also: a program directory without the editor page (--home, sandbox mode) uses the one beside the
+// program.
 TEST_F(ArticleWindowTest, WithoutASelectionTheEditorIsEmptied) {
+  std::filesystem::remove_all(home_ / "wangeditor");
   append_article(model(), {G("标题"), "t", G("正文"), "", ""});
   routes().view_article();
   QPointer<ArticleWindow> window = find_window<ArticleWindow>();
