@@ -289,6 +289,16 @@ TEST_F(WebRequestTest, FailedExchangeWritesTheFailureResult) {
   EXPECT_EQ(returned, "a=1");
 }
 
+// Addresses come from replies (picture addresses, redirects): only http and https are ever fetched.
+TEST_F(WebRequestTest, OnlyHttpAndHttpsAreFetched) {
+  int status = -1;
+  EXPECT_EQ(web_request("file:///etc/hostname", {.status_code = &status}), "");
+  EXPECT_EQ(status, 0);
+  RawHttpServer server(http_reply("", "Location: file:///etc/hostname\r\n", "302 Found"));
+  EXPECT_EQ(web_request(server.url("/go"), {.status_code = &status}), "");
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(WebRequestTest, TimeoutValues) {
   const std::vector<std::pair<int, std::optional<long>>> cases = {
       {0, 15000}, {2, 2000}, {-1, std::nullopt}, {-5, 15000}, {1, 1000}};
