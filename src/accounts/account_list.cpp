@@ -20,21 +20,22 @@ Text stored(const Text& file, const char* key) { return ini_read(file, G("用户
 
 void load_accounts(WindowModel& model) {
   const Text dir = program_path("/user/");
-  for (const Text& file_name : list_files(dir, ".ini")) {
+  const std::vector<Text> files = list_files(dir, ".ini");
+  for (const Text& file_name : files) {
     const Text file = dir + file_name;
     const Text name = stored(file, "用户名称");
     model.list(kAccounts).append_numbered({name, stored(file, "用户cook"), Text()});
     for (const char* combo : kAccountCombos) model.combo_add(combo, name);
-    for (const char* combo : {"组合框_收益分析_用户", "组合框_数据分析_用户", "组合框_用户"}) model.combo_select(combo, 0);
   }
+  if (files.empty()) return;
+  for (const char* combo : {"组合框_收益分析_用户", "组合框_数据分析_用户", "组合框_用户"}) model.combo_select(combo, 0);
 }
 
 void delete_account(WindowModel& model, MessageBoxes& boxes) {
   ReportList& accounts = model.list(kAccounts);
-  if (accounts.selection() < 0) return;
-  if (!boxes.ask(G("是否确认删除！\r\n注：删除后不可恢复，永久失去！"))) return;
   const int row = accounts.selection();
   if (row < 0) return;
+  if (!boxes.ask(G("是否确认删除！\r\n注：删除后不可恢复，永久失去！"))) return;
   const Text name = accounts.cell(row, 1);
   remove_file(user_file_path(name));
   // A file put there by hand under another file name holds the same account: it goes too, or the
