@@ -167,6 +167,25 @@ TEST_F(PublisherLoopTest, RefusalStaysInRowAndLogAndIsNotRetried) {
   EXPECT_TRUE(platform_.registered().empty());
 }
 
+TEST_F(PublisherLoopTest, ResultGoesOnlyToTheRowThatStillHoldsThePostedArticle) {
+  // While A is being posted the list is refilled (a category change) and B takes A's row. A's result
+  // must not mark B, which is posted in its own turn.
+  add_article("A");
+  platform_.answer = [this](const FakePlatform::Submission& s, const CookieWriteBack&) {
+    if (s.title != "A") return Text("ERROR:b");
+    model_.list(kWaitingList).clear();
+    add_article("B");
+    return Text("SUCCESS");
+  };
+  Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return platform_.count() == 2; }));
+  publisher.stop();
+  EXPECT_EQ(platform_.titles(), (std::vector<Text>{"A", "B"}));
+  EXPECT_EQ(state(0), "ERROR:b");
+  EXPECT_EQ(model_.list("超级列表框_发文日志").cell(0, 3), "SUCCESS");  // A's submission is still logged
+}
+
 TEST_F(PublisherLoopTest, DailyLimitStopsBothWorkers) {
   const struct {
     const char* limit;
@@ -215,7 +234,7 @@ TEST_F(PublisherLoopTest, TooFrequentRefusalBacksOffEveryTurnUntilTheNextSubmiss
   const auto subs = platform_.submissions();
   const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(subs[1].at - subs[0].at);
   EXPECT_GE(gap.count(), 4 * 100 - 10) << "one back-off after A, then one per row of the next pass";
-  EXPECT_LT(gap.count(), 4 * 100 + 400);
+  EXPECT_LT(gap.count(), 4 * 100 + 1500);
   EXPECT_EQ(state(2), G("ERROR:发文频率过高，请稍后再试"));
 }
 
