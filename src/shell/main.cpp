@@ -2,6 +2,7 @@
 
 #include "core/program_dir.hpp"
 #include "headless/headless_run.hpp"
+#include "net/service_config.hpp"
 #include "shell/modes.hpp"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr Mode kModes[] = {
 
 int main(int argc, char** argv) {
   lv::init_program_dir(argc, argv);
+  lv::load_service_config();
   if (const auto code = lv::run_command_line_modes(argc, argv)) return *code;  // --headless, --sandbox
   for (int i = 1; i < argc; ++i)
     for (const Mode& mode : kModes)
