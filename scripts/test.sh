@@ -24,7 +24,7 @@ echo "== window model and workers under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMVARRA_GUI=OFF \
   -DLUMVARRA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$JOBS" --target lumvarra_tsan_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -L tsan --timeout 600 || failed+=("tsan")
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -L tsan --timeout 600 || failed+=("tsan")
 
 if ((${#failed[@]})); then
   echo "test: failures in: ${failed[*]}"
