@@ -1,5 +1,9 @@
 #include "net/curl_setup.hpp"
 
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -11,20 +15,35 @@
 namespace lv {
 namespace {
 
-// The joined PEM text per (bundle, extra file): reading and joining ~200 KB on every request would be
-// wasted work; a changed file is picked up on the next start.
-const std::string& joined_pem(const Text& system_bundle, const Text& extra_ca_file) {
+// One parsed certificate store per (bundle, extra file), shared by every exchange: parsing the system
+// bundle costs tens of milliseconds, far more than a request to a near server. A changed file is picked
+// up on the next start.
+X509_STORE* trust_store(const Text& system_bundle, const Text& extra_ca_file) {
   static std::mutex m;
-  static std::map<std::pair<Text, Text>, std::string> cache;
+  static std::map<std::pair<Text, Text>, X509_STORE*> cache;  // lives as long as the process
   std::lock_guard lock(m);
-  auto [it, fresh] = cache.try_emplace({system_bundle, extra_ca_file});
+  auto [it, fresh] = cache.try_emplace({system_bundle, extra_ca_file}, nullptr);
   if (fresh) {
-    std::string pem = system_bundle.empty() ? std::string() : read_file(system_bundle).value_or("");
-    if (!pem.empty() && pem.back() != '\n') pem += '\n';
-    pem += read_file(extra_ca_file).value_or("");
-    it->second = std::move(pem);
+    X509_STORE* store = X509_STORE_new();
+    for (const Text& file : {system_bundle, extra_ca_file}) {
+      if (file.empty()) continue;
+      const std::string pem = read_file(file).value_or("");
+      BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+      STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr);
+      for (int i = 0; infos && i < sk_X509_INFO_num(infos); ++i)
+        if (X509* cert = sk_X509_INFO_value(infos, i)->x509) X509_STORE_add_cert(store, cert);
+      sk_X509_INFO_pop_free(infos, X509_INFO_free);
+      BIO_free(bio);
+    }
+    it->second = store;
   }
   return it->second;
+}
+
+// curl hands over each connection's TLS context before the handshake: give it the shared store.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
 }
 
 }  // namespace
@@ -51,10 +70,12 @@ Text default_ca_bundle() {
 void apply_tls_trust(CURL* easy, bool verify, const Text& extra_ca_file, const Text& system_bundle) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-  if (!verify || extra_ca_file.empty()) return;
-  const std::string& pem = joined_pem(system_bundle, extra_ca_file);
-  curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_NOCOPY};
-  curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  if (!verify) return;
+  // No file for curl to parse on every connection: the shared store is all the trust there is.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust_store(system_bundle, extra_ca_file));
 }
 
 void apply_common_options(CURL* easy) {

@@ -15,8 +15,8 @@ void ensure_curl_ready();
 void apply_common_options(CURL* easy);
 
 // Certificate checks: `verify` off accepts any certificate. `extra_ca_file`, when set, is trusted in
-// addition to the PEM bundle `system_bundle` (CURLOPT_CAINFO alone would replace that bundle, so both
-// are handed over as one blob).
+// addition to the PEM bundle `system_bundle`; both are parsed once into a store that every connection
+// shares.
 void apply_tls_trust(CURL* easy, bool verify, const Text& extra_ca_file, const Text& system_bundle);
 
 // The CA bundle curl was built with (empty when it names none).
