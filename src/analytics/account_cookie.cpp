@@ -17,6 +17,11 @@ Text account_cookie(const WindowModel& model, const Text& name) {
   return row < 0 ? Text() : model.list("超级列表框_用户").cell(row, 2);
 }
 
+int period_days(const WindowModel& model) {
+  const int period = model.combo_index("组合框_数据分析_时间");
+  return period == 1 ? 14 : period == 2 ? 30 : 7;
+}
+
 Text date_days_back(int days_back, bool with_dashes) {
   LocalDateTime today = local_now();
   today.hour = today.minute = today.second = today.millisecond = 0;

@@ -11,6 +11,9 @@ int find_account_row(const WindowModel& model, const Text& name);
 // Cookie text of that account; empty when the name is not listed.
 Text account_cookie(const WindowModel& model, const Text& name);
 
+// Days back for the period picked in "组合框_数据分析_时间": 7, 14 or 30 (7 without a selection).
+int period_days(const WindowModel& model);
+
 // YYYYMMDD / YYYY-MM-DD of the local date `days_back` days before today.
 Text date_days_back(int days_back, bool with_dashes);
 

@@ -70,9 +70,7 @@ void refresh_income(WindowModel& model) {
 
   const Text account = model.combo_text("组合框_收益分析_用户");
   Text cookies = account_cookie(model, account);
-  const int period = model.combo_index("组合框_数据分析_时间");
-  const int days = period == 1 ? 14 : period == 2 ? 30 : 7;
-  const Text start = date_days_back(days, true);
+  const Text start = date_days_back(period_days(model), true);
   const Text end = date_days_back(1, true);
 
   const Text summary = fetch("/pgc/mp/income/income_statement_abstract?only_mid_income=false&days=30", cookies);

@@ -12,10 +12,6 @@
 #include "ui_state/window_model.hpp"
 
 namespace lv {
-namespace {
-constexpr int kPeriodDays[] = {7, 14, 30};
-}
-
 void refresh_statistics(WindowModel& model) {
   JsonDocument doc = create_json_document();
   auto& rows = model.list("超级列表框_数据_分析");
@@ -23,8 +19,7 @@ void refresh_statistics(WindowModel& model) {
 
   const Text account = model.combo_text("组合框_数据分析_用户");
   Text cookies = account_cookie(model, account);
-  const int period = model.combo_index("组合框_数据分析_时间");
-  const int days = (period >= 0 && period <= 2) ? kPeriodDays[period] : kPeriodDays[0];
+  const int days = period_days(model);
   const Text url = "https://" + service_config().creator_host +
                    "/mp/agw/statistic/content/content_daily_stat?start_date=" + date_days_back(days, false) +
                    "&end_date=" + date_days_back(1, false) + "&pagenum=1";
