@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -18,11 +19,15 @@ namespace {
 // One parsed certificate store per (bundle, extra file), shared by every exchange: parsing the system
 // bundle costs tens of milliseconds, far more than a request to a near server. A changed file is picked
 // up on the next start.
+struct StoreFree {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+
 X509_STORE* trust_store(const Text& system_bundle, const Text& extra_ca_file) {
   static std::mutex m;
-  static std::map<std::pair<Text, Text>, X509_STORE*> cache;  // lives as long as the process
+  static std::map<std::pair<Text, Text>, std::unique_ptr<X509_STORE, StoreFree>> cache;
   std::lock_guard lock(m);
-  auto [it, fresh] = cache.try_emplace({system_bundle, extra_ca_file}, nullptr);
+  auto [it, fresh] = cache.try_emplace({system_bundle, extra_ca_file});
   if (fresh) {
     X509_STORE* store = X509_STORE_new();
     for (const Text& file : {system_bundle, extra_ca_file}) {
@@ -35,9 +40,9 @@ X509_STORE* trust_store(const Text& system_bundle, const Text& extra_ca_file) {
       sk_X509_INFO_pop_free(infos, X509_INFO_free);
       BIO_free(bio);
     }
-    it->second = store;
+    it->second.reset(store);
   }
-  return it->second;
+  return it->second.get();
 }
 
 // curl hands over each connection's TLS context before the handshake: give it the shared store.
