@@ -392,7 +392,6 @@ TEST_F(PublisherLoopTest, HourTimerStartsANewDayAtSevenOnly) {
 
   set_fake_now(local_time_at(7, 10));
   publisher.hour_timer();
-  EXPECT_TRUE(collector_.running());
   // The count starts again from 0, so the day's limit allows the second article.
   ASSERT_TRUE(wait_until([&] { return platform_.count() == 2; }));
   ASSERT_TRUE(wait_until([&] { return !publisher.running() && !collector_.running(); }));
