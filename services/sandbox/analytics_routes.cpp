@@ -20,7 +20,6 @@ using services::query_of;
 using services::raw_param;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr int kMaxDays = 31;
 
 std::uint64_t mix(std::string_view a, std::string_view b) {

@@ -17,7 +17,6 @@ using services::percent_decode;
 using services::query_of;
 using services::raw_param;
 
-constexpr const char* kJson = "application/json; charset=utf-8";
 
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

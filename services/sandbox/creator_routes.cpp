@@ -18,7 +18,6 @@ using services::percent_decode;
 using services::query_of;
 using services::raw_param;
 
-constexpr const char* kJson = "application/json; charset=utf-8";
 // A request body larger than this is refused by the server before it gets here.
 constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 

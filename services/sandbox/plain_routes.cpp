@@ -15,7 +15,6 @@ namespace lv::sandbox {
 namespace {
 
 constexpr const char* kPlain = "text/plain; charset=utf-8";
-constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr std::size_t kInspectLimit = 200;
 
 std::string hex(std::string_view bytes) {

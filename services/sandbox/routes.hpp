@@ -14,6 +14,9 @@ struct Request;
 
 namespace lv::sandbox {
 
+// Content type of every JSON reply.
+inline constexpr const char* kJson = "application/json; charset=utf-8";
+
 struct SandboxContext {
   SandboxState& state;
   services::RegistryStore& registry;
