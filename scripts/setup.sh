@@ -7,7 +7,8 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl1-mesa-dev
   libcurl4-openssl-dev libssl-dev openssl duktape-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  xvfb xauth fonts-noto-cjk wrk ca-certificates
+  xvfb xauth fonts-noto-cjk wrk ca-certificates ccache
+  qt6-translations-l10n python3-jieba libmicrohttpd-dev libhiredis-dev redis-server redis-tools nginx-light
 )
 
 missing=()

@@ -7,12 +7,13 @@
 #include "core/program_dir.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAccounts = "超级列表框_用户";
-constexpr const char* kAccountCombos[] = {"组合框_用户", "组合框_数据分析_用户", "组合框_收益分析_用户"};
+constexpr const char* kAccounts = ctl::超级列表框_用户;
+constexpr const char* kAccountCombos[] = {ctl::组合框_用户, ctl::组合框_数据分析_用户, ctl::组合框_收益分析_用户};
 
 Text stored(const Text& file, const char* key) { return ini_read(file, G("用户信息"), G(key)); }
 
@@ -28,7 +29,7 @@ void load_accounts(WindowModel& model) {
     for (const char* combo : kAccountCombos) model.combo_add(combo, name);
   }
   if (files.empty()) return;
-  for (const char* combo : {"组合框_收益分析_用户", "组合框_数据分析_用户", "组合框_用户"}) model.combo_select(combo, 0);
+  for (const char* combo : {ctl::组合框_收益分析_用户, ctl::组合框_数据分析_用户, ctl::组合框_用户}) model.combo_select(combo, 0);
 }
 
 void delete_account(WindowModel& model, MessageBoxes& boxes) {
@@ -48,7 +49,7 @@ void delete_account(WindowModel& model, MessageBoxes& boxes) {
 
 void add_logged_in_account(WindowModel& model, const Text& name, const Text& cookies) {
   model.list(kAccounts).append_numbered({name, cookies, "Success"});
-  model.combo_add("组合框_用户", name);
+  model.combo_add(ctl::组合框_用户, name);
   save_account(name, cookies);
 }
 

@@ -9,6 +9,7 @@
 #include "net/web_request.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
@@ -44,7 +45,7 @@ LoginCheck check_login(WindowModel& model, MessageBoxes& boxes, const ByteBuffer
   const Text name = doc.get_text("data.user['screen_name']");
   if (name.empty()) return LoginCheck::Waiting;
 
-  if (model.list("超级列表框_用户").find(1, name) >= 0) {
+  if (model.list(ctl::超级列表框_用户).find(1, name) >= 0) {
     boxes.inform(G("该用户已存在，请删除再次登录！"));
     return LoginCheck::Duplicate;
   }

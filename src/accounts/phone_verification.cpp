@@ -5,10 +5,11 @@
 #include "core/ini_store.hpp"
 #include "core/text.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
-constexpr const char* kAccounts = "超级列表框_用户";
+constexpr const char* kAccounts = ctl::超级列表框_用户;
 }
 
 Text phone_window_hint() { return G("随机点击删除一篇文章触发手机验证，验证完毕后，请手动关闭窗口！"); }

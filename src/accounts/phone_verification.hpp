@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/text_types.hpp"
+#include "ui_state/control_names.hpp"
 
 // The phone-verification window's logic. The window lets the user pass the platform's phone check inside
 // a view logged in with an account's stored cookies, then takes the view's cookies back as that
@@ -17,7 +18,7 @@ Text phone_window_hint();
 
 class PhoneVerification {
  public:
-  // Binds to the account selected in "超级列表框_用户"; unbound when no row is selected.
+  // Binds to the account selected in ctl::超级列表框_用户; unbound when no row is selected.
   explicit PhoneVerification(const WindowModel& model);
 
   bool bound() const { return bound_; }

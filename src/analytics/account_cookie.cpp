@@ -5,20 +5,21 @@
 #include "core/clock.hpp"
 #include "core/text.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
 int find_account_row(const WindowModel& model, const Text& name) {
-  return model.list("超级列表框_用户").find(1, name);
+  return model.list(ctl::超级列表框_用户).find(1, name);
 }
 
 Text account_cookie(const WindowModel& model, const Text& name) {
   const int row = find_account_row(model, name);
-  return row < 0 ? Text() : model.list("超级列表框_用户").cell(row, 2);
+  return row < 0 ? Text() : model.list(ctl::超级列表框_用户).cell(row, 2);
 }
 
 int period_days(const WindowModel& model) {
-  const int period = model.combo_index("组合框_数据分析_时间");
+  const int period = model.combo_index(ctl::组合框_数据分析_时间);
   return period == 1 ? 14 : period == 2 ? 30 : 7;
 }
 

@@ -9,6 +9,7 @@
 #include "net/service_config.hpp"
 #include "net/web_request.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -24,7 +25,7 @@ Text fetch(const Text& path_and_query, Text& cookies) {
 }
 
 void write_back_cookie(WindowModel& model, const Text& account, const Text& cookies) {
-  model.list("超级列表框_用户").set_cell(find_account_row(model, account), 2, cookies);
+  model.list(ctl::超级列表框_用户).set_cell(find_account_row(model, account), 2, cookies);
 }
 
 void fill_summary(WindowModel& model, const JsonDocument& doc) {
@@ -35,16 +36,16 @@ void fill_summary(WindowModel& model, const JsonDocument& doc) {
     Text path;
     const char* suffix;
   } labels[] = {
-      {"标签_昨日收益", "", "data[0].lastday", ""},
-      {"标签_近30日", "近30日 ", "data[0].period", "元"},
-      {"标签_本月收益", "", "data[1].total", ""},
-      {"标签_累计收益", "累计收益 ", "data[1].total", "元"},
-      {"标签_可提现金额", "", "data[2].total", ""},
+      {ctl::标签_昨日收益, "", "data[0].lastday", ""},
+      {ctl::标签_近30日, "近30日 ", "data[0].period", "元"},
+      {ctl::标签_本月收益, "", "data[1].total", ""},
+      {ctl::标签_累计收益, "累计收益 ", "data[1].total", "元"},
+      {ctl::标签_可提现金额, "", "data[2].total", ""},
   };
   for (const auto& l : labels) model.set_text(l.label, G(l.prefix) + doc.get_text(l.path, true) + G(l.suffix));
 
   const Text range = settle + "['settle_time_range']";
-  model.set_text("标签_时间区间", G("自") + doc.get_text(range + "['range_start']") + G(" 至 ") +
+  model.set_text(ctl::标签_时间区间, G("自") + doc.get_text(range + "['range_start']") + G(" 至 ") +
                                    doc.get_text(range + "['range_end']"));
 
   const struct {
@@ -52,11 +53,11 @@ void fill_summary(WindowModel& model, const JsonDocument& doc) {
     const char* prefix;
     const char* member;  // under settle_info
   } details[] = {
-      {"标签_图文创作收益", "图文创作收益（含税）：", "['settle_detail'].图文创作收益（含税）"},
-      {"标签_视频创作收益", "视频创作收益（含税）：", "['settle_detail'].视频创作收益（含税）"},
-      {"标签_扣税额", "扣税额：", "['settle_abstract'].扣税额"},
-      {"标签_税前收益", "税前收益：", "['settle_abstract'].税前收益"},
-      {"标签_税后收益", "税后收益：", "['settle_abstract'].税后收益"},
+      {ctl::标签_图文创作收益, "图文创作收益（含税）：", "['settle_detail'].图文创作收益（含税）"},
+      {ctl::标签_视频创作收益, "视频创作收益（含税）：", "['settle_detail'].视频创作收益（含税）"},
+      {ctl::标签_扣税额, "扣税额：", "['settle_abstract'].扣税额"},
+      {ctl::标签_税前收益, "税前收益：", "['settle_abstract'].税前收益"},
+      {ctl::标签_税后收益, "税后收益：", "['settle_abstract'].税后收益"},
   };
   for (const auto& d : details) model.set_text(d.label, G(d.prefix) + doc.get_text(settle + G(d.member), true));
 }
@@ -65,10 +66,10 @@ void fill_summary(WindowModel& model, const JsonDocument& doc) {
 
 void refresh_income(WindowModel& model) {
   JsonDocument doc = create_json_document();
-  auto& rows = model.list("超级列表框_收益_分析");
+  auto& rows = model.list(ctl::超级列表框_收益_分析);
   rows.clear();
 
-  const Text account = model.combo_text("组合框_收益分析_用户");
+  const Text account = model.combo_text(ctl::组合框_收益分析_用户);
   Text cookies = account_cookie(model, account);
   const Text start = date_days_back(period_days(model), true);
   const Text end = date_days_back(1, true);

@@ -10,14 +10,15 @@
 #include "net/web_request.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 void refresh_statistics(WindowModel& model) {
   JsonDocument doc = create_json_document();
-  auto& rows = model.list("超级列表框_数据_分析");
+  auto& rows = model.list(ctl::超级列表框_数据_分析);
   rows.clear();
 
-  const Text account = model.combo_text("组合框_数据分析_用户");
+  const Text account = model.combo_text(ctl::组合框_数据分析_用户);
   Text cookies = account_cookie(model, account);
   const int days = period_days(model);
   const Text url = "https://" + service_config().creator_host +
@@ -31,7 +32,7 @@ void refresh_statistics(WindowModel& model) {
   const Text reply = text_of(web_request(url, options));
   if (reply_code(reply) != "0") return;
 
-  model.list("超级列表框_用户").set_cell(find_account_row(model, account), 2, returned);
+  model.list(ctl::超级列表框_用户).set_cell(find_account_row(model, account), 2, returned);
 
   doc.parse(reply);
   const int n = doc.get_count("data['data_list']");
@@ -46,10 +47,10 @@ void refresh_statistics(WindowModel& model) {
 }
 
 void on_statistics_period_changed(WindowModel& model, MessageBoxes& boxes) {
-  const int period = model.combo_index("组合框_数据分析_时间");
+  const int period = model.combo_index(ctl::组合框_数据分析_时间);
   if (period != 1 && period != 2) return;
   boxes.inform(G("助手暂时只支持查询7天的记录！"));
-  model.combo_select("组合框_数据分析_时间", 0);
+  model.combo_select(ctl::组合框_数据分析_时间, 0);
 }
 
 void on_page_changed(WindowModel& model, MessageBoxes& boxes, int page) {

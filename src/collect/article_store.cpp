@@ -1,11 +1,12 @@
 #include "collect/article_store.hpp"
 
 #include "core/gbk.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
-const char* const kWaitingList = "超级列表框_等待发送";
-const char* const kCollectionLog = "超级列表框_采集日志";
+const char* const kWaitingList = ctl::超级列表框_等待发送;
+const char* const kCollectionLog = ctl::超级列表框_采集日志;
 
 Text waiting_state() { return G("等待上传"); }
 Text reason_outside_window() { return G("不符合参考时间"); }

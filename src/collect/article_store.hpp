@@ -3,14 +3,15 @@
 
 #include "core/text_types.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
-// The collected articles ("超级列表框_等待发送") and the collection log ("超级列表框_采集日志"): their
+// The collected articles (ctl::超级列表框_等待发送) and the collection log (ctl::超级列表框_采集日志): their
 // row layouts and the operations the collector, the publisher and the article window share. Each call
 // is one atomic list operation, so a reader never sees half a row.
 namespace lv {
 
-extern const char* const kWaitingList;    // "超级列表框_等待发送"
-extern const char* const kCollectionLog;  // "超级列表框_采集日志"
+extern const char* const kWaitingList;    // ctl::超级列表框_等待发送
+extern const char* const kCollectionLog;  // ctl::超级列表框_采集日志
 
 // Marks the end of each picture address in "图片" and each picture position in "内容".
 inline constexpr const char* kImageMark = "*----*";

@@ -6,12 +6,13 @@
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
 #include "core/text.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAuthorList = "超级列表框_大鱼号";
-constexpr const char* kCategoryCombo = "组合框_大鱼_导航栏";
+constexpr const char* kAuthorList = ctl::超级列表框_大鱼号;
+constexpr const char* kCategoryCombo = ctl::组合框_大鱼_导航栏;
 
 // Prefixes every hand-added id in the value of "大鱼号.ini".
 Text id_separator() { return G("！~@！"); }
@@ -60,7 +61,7 @@ void on_category_changed(WindowModel& model) {
 Text author_id_from_address(const Text& address) { return text_between(address, "?mid=", "&client"); }
 
 void add_author(WindowModel& model, MessageBoxes& boxes) {
-  const Text id = author_id_from_address(model.text("编辑框_大鱼号"));
+  const Text id = author_id_from_address(model.text(ctl::编辑框_大鱼号));
   if (id.empty() || has_control_character(id)) {
     boxes.inform(G("作者参数有误，请核对再重新添加！"));
     return;

@@ -2,15 +2,16 @@
 #include "core/text_types.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
-// The watched Dayu authors: "超级列表框_大鱼号", filled from the category files under "data" or by hand,
+// The watched Dayu authors: ctl::超级列表框_大鱼号, filled from the category files under "data" or by hand,
 // and the hand-added ids kept in "大鱼号.ini". All of it runs on the GUI thread.
 namespace lv {
 
 // Author row columns.
 enum AuthorColumn { kAuthorId = 0, kAuthorHome = 1, kAuthorName = 2, kAuthorState = 3 };
 
-// Fills "组合框_大鱼_导航栏" with the category names: the "*.txt" files directly in the data directory,
+// Fills ctl::组合框_大鱼_导航栏 with the category names: the "*.txt" files directly in the data directory,
 // each name cut before its first ".txt", in directory order.
 void fill_author_categories(WindowModel& model);
 
@@ -29,7 +30,7 @@ void on_category_changed(WindowModel& model);
 // either marker is missing.
 Text author_id_from_address(const Text& address);
 
-// "添加" of page "大鱼监控": adds the author of "编辑框_大鱼号" to the list and to "大鱼号.ini", or
+// "添加" of page "大鱼监控": adds the author of ctl::编辑框_大鱼号 to the list and to "大鱼号.ini", or
 // tells the user why not.
 void add_author(WindowModel& model, MessageBoxes& boxes);
 

@@ -16,12 +16,13 @@
 #include "json/json_document.hpp"
 #include "net/encodings.hpp"
 #include "net/web_request.hpp"
-#include "publish/title_registry.hpp"
+#include "net/title_registry.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAuthorList = "超级列表框_大鱼号";
+constexpr const char* kAuthorList = ctl::超级列表框_大鱼号;
 constexpr int kPassWaitMinutes = 10;
 
 }  // namespace
@@ -35,8 +36,8 @@ Collector::~Collector() {
 }
 
 void Collector::set_buttons(bool running) {
-  model_.set_enabled("按钮_启动_监控", !running);
-  model_.set_enabled("按钮_终止_监控", running);
+  model_.set_enabled(ctl::按钮_启动_监控, !running);
+  model_.set_enabled(ctl::按钮_终止_监控, running);
 }
 
 void Collector::start() {
@@ -96,7 +97,7 @@ void Collector::judge(const JsonDocument& doc, int index) {
       [this](const Text& t) { return find_logged_title(model_, t) >= 0; },
   };
   const std::int64_t now_secs = seconds_of_thirteen_digit(thirteen_digit_time(local_now()));
-  const std::int64_t window = leading_integer(model_.text("编辑框_参考时间"));
+  const std::int64_t window = leading_integer(model_.text(ctl::编辑框_参考时间));
   const ArticleVerdict verdict = judge_article(title, article_seconds(created), now_secs, window, checks);
 
   check_stop();

@@ -4,6 +4,7 @@
 
 #include "core/worker_thread.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
@@ -16,9 +17,9 @@ struct WorkerPace {
   std::chrono::milliseconds idle_pause{1'000};
 };
 
-// The collector worker: passes over "超级列表框_大鱼号" for ever, 10 minutes apart. Each author's newest
-// articles are judged by the four rules; rejected ones are logged in "超级列表框_采集日志", new ones become
-// rows of "超级列表框_等待发送", and the author's "状态" reads "正常" or "失效".
+// The collector worker: passes over ctl::超级列表框_大鱼号 for ever, 10 minutes apart. Each author's newest
+// articles are judged by the four rules; rejected ones are logged in ctl::超级列表框_采集日志, new ones become
+// rows of ctl::超级列表框_等待发送, and the author's "状态" reads "正常" or "失效".
 //
 // At most one collector runs: a start while it runs is ignored (the 7 o'clock timer starts it without
 // asking). Stop ends it wherever it is, before its next request or list write.
@@ -29,9 +30,9 @@ class Collector {
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
 
-  // "按钮_启动_监控" and the daily restart.
+  // ctl::按钮_启动_监控 and the daily restart.
   void start();
-  // "按钮_终止_监控", the daily limit and the window's close.
+  // ctl::按钮_终止_监控, the daily limit and the window's close.
   void stop();
   bool running() const;
 

@@ -5,6 +5,7 @@
 #include "core/text.hpp"
 #include "editor/synonyms.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -64,7 +65,7 @@ Text set_content_script(const Text& html) {
 }
 
 ArticleView article_view(const WindowModel& model, bool rewritten) {
-  const auto& list = model.list("超级列表框_等待发送");
+  const auto& list = model.list(ctl::超级列表框_等待发送);
   const auto row = list.row(list.selection());
   Text content = row[3];
   if (rewritten) content = highlight_synonyms(content);

@@ -7,6 +7,7 @@
 #include "net/web_request.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
@@ -33,7 +34,7 @@ bool run_update_check(WindowModel& model, MessageBoxes& boxes, const std::functi
     if (is_web_address(offer.address)) open_address(offer.address);
     return true;
   }
-  model.set_text("窗口标题", model.text("窗口标题") + " v" + kOwnVersion);
+  model.set_text(ctl::窗口标题, model.text(ctl::窗口标题) + " v" + kOwnVersion);
   return false;
 }
 

@@ -21,11 +21,12 @@
 #include "publish/publisher.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/posting_settings.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAccountList = "超级列表框_用户";
+constexpr const char* kAccountList = ctl::超级列表框_用户;
 constexpr int kHourTimerSeconds = 30 * 60;
 
 // Messages become lines; a question is answered No (nobody is there to answer it).
@@ -92,8 +93,8 @@ int run_headless(int argc, char** argv) {
 
   fill_author_categories(model);
   if (options->category.empty()) {
-    model.combo_select("组合框_大鱼_导航栏", 0);
-  } else if (!select_item(model, "组合框_大鱼_导航栏", options->category)) {
+    model.combo_select(ctl::组合框_大鱼_导航栏, 0);
+  } else if (!select_item(model, ctl::组合框_大鱼_导航栏, options->category)) {
     return fail("no author category \"" + options->category + "\" in " + to_utf8(program_path("/data/")));
   }
   load_category_authors(model);
@@ -101,9 +102,9 @@ int run_headless(int argc, char** argv) {
   load_synonym_table();
   load_accounts(model);
   const std::string account = options->account.empty() && options->sandbox ? sandbox_demo_account() : options->account;
-  if (!account.empty() && !select_item(model, "组合框_用户", account))
+  if (!account.empty() && !select_item(model, ctl::组合框_用户, account))
     return fail("no account \"" + account + "\" in " + to_utf8(program_path("/user/")));
-  model.set_text("编辑框_参考时间", std::to_string(options->window_minutes));
+  model.set_text(ctl::编辑框_参考时间, std::to_string(options->window_minutes));
 
   Collector collector(model);
   Publisher publisher(model, boxes, collector);

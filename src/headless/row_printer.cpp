@@ -1,14 +1,15 @@
 #include "headless/row_printer.hpp"
 
 #include "core/gbk.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kCollectionLog = "超级列表框_采集日志";
-constexpr const char* kWaiting = "超级列表框_等待发送";
-constexpr const char* kPublishLog = "超级列表框_发文日志";
-constexpr const char* kAuthors = "超级列表框_大鱼号";
+constexpr const char* kCollectionLog = ctl::超级列表框_采集日志;
+constexpr const char* kWaiting = ctl::超级列表框_等待发送;
+constexpr const char* kPublishLog = ctl::超级列表框_发文日志;
+constexpr const char* kAuthors = ctl::超级列表框_大鱼号;
 constexpr int kWaitingState = 5, kAuthorState = 3;
 
 std::string join(const std::string& kind, const std::vector<Text>& cells) {
@@ -40,11 +41,11 @@ RowPrinter::RowPrinter(WindowModel& model, std::FILE* out) : model_(model), out_
     model_.list(name).set_listener([this, name](const ReportList::Event& e) { enqueue({name, e, {}}); });
   }
   model_.set_listener([this](const std::string& control) {
-    if (control == "按钮_终止_监控")
+    if (control == ctl::按钮_终止_监控)
       print("worker", {"collector", model_.enabled(control) ? "running" : "stopped"});
-    else if (control == "按钮_终止_发文")
+    else if (control == ctl::按钮_终止_发文)
       print("worker", {"publisher", model_.enabled(control) ? "running" : "stopped"});
-    else if (control == "标签_当前已发")
+    else if (control == ctl::标签_当前已发)
       print("count", {model_.text(control)});
   });
 }

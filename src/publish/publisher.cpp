@@ -14,13 +14,14 @@
 #include "editor/synonyms.hpp"
 #include "publish/network_time.hpp"
 #include "publish/shorten_title.hpp"
-#include "publish/title_registry.hpp"
+#include "net/title_registry.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAccountList = "超级列表框_用户";
-constexpr const char* kPublishLog = "超级列表框_发文日志";
+constexpr const char* kAccountList = ctl::超级列表框_用户;
+constexpr const char* kPublishLog = ctl::超级列表框_发文日志;
 constexpr int kAccountName = 1, kAccountCookies = 2;
 const Text kSuccess = "SUCCESS";
 
@@ -49,12 +50,12 @@ Publisher::~Publisher() {
 }
 
 void Publisher::set_buttons(bool running) {
-  model_.set_enabled("按钮_启动_发文", !running);
-  model_.set_enabled("按钮_终止_发文", running);
+  model_.set_enabled(ctl::按钮_启动_发文, !running);
+  model_.set_enabled(ctl::按钮_终止_发文, running);
 }
 
 void Publisher::show_count() {
-  model_.set_text("标签_当前已发", G("当前已发： ") + std::to_string(published_count_.load()) + G(" 篇"));
+  model_.set_text(ctl::标签_当前已发, G("当前已发： ") + std::to_string(published_count_.load()) + G(" 篇"));
 }
 
 bool Publisher::running() const {
@@ -65,17 +66,17 @@ bool Publisher::running() const {
 void Publisher::start() {
   if (running()) return;
   // The message box blocks (and, in the GUI, runs events): no lock is held across it.
-  if (model_.combo_text("组合框_用户").empty()) {
+  if (model_.combo_text(ctl::组合框_用户).empty()) {
     boxes_.inform(G("请选择需要发布文章的用户，然后再次操作！"));
-    model_.combo_select("组合框_用户", 0);
+    model_.combo_select(ctl::组合框_用户, 0);
   }
-  if (model_.text("编辑框_Cook").empty()) {
+  if (model_.text(ctl::编辑框_Cook).empty()) {
     // The account chosen at the first start stays the publishing account: only this fills the field.
-    const Text name = model_.combo_text("组合框_用户");
+    const Text name = model_.combo_text(ctl::组合框_用户);
     const ReportList& accounts = model_.list(kAccountList);
     const int row = accounts.find(kAccountName, name);
     if (row >= 0) {
-      model_.set_text("编辑框_Cook", accounts.cell(row, kAccountCookies));
+      model_.set_text(ctl::编辑框_Cook, accounts.cell(row, kAccountCookies));
       std::lock_guard lock(account_mutex_);
       account_ = name;
     }
@@ -120,9 +121,9 @@ void Publisher::run() {
     bool submitted = false;
     for (int turn = 0; turn < turns; ++turn) {
       check_stop();
-      if (leading_integer(model_.text("编辑框_发文_上限")) == published_count_.load()) reach_daily_limit();
+      if (leading_integer(model_.text(ctl::编辑框_发文_上限)) == published_count_.load()) reach_daily_limit();
 
-      const bool ticked = model_.checked("选择框_发布被选中");
+      const bool ticked = model_.checked(ctl::选择框_发布被选中);
       int row = -1;
       if (ticked) {
         row = waiting.checked(turn) ? turn : -1;
@@ -135,16 +136,16 @@ void Publisher::run() {
         submitted = true;
       }
       if (contains(last_result, G("过高")))
-        stoppable_wait(minutes_of(leading_integer(model_.text("编辑框_发文_过高_延迟")), pace_.minute));
+        stoppable_wait(minutes_of(leading_integer(model_.text(ctl::编辑框_发文_过高_延迟)), pace_.minute));
     }
-    const std::int64_t pass_wait = leading_integer(model_.text("编辑框_发文_处理_延迟"));
+    const std::int64_t pass_wait = leading_integer(model_.text(ctl::编辑框_发文_处理_延迟));
     // With no pass wait and nothing to post, the list would be re-read without pause.
     stoppable_wait(pass_wait == 0 && !submitted ? pace_.idle_pause : minutes_of(pass_wait, pace_.minute));
   }
 }
 
 Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked) {
-  const Text cookie = model_.text("编辑框_Cook");
+  const Text cookie = model_.text(ctl::编辑框_Cook);
   const Text title = shorten_title(substitute_synonyms(cells[kArticleTitle]), ticked);
   const Text content = substitute_synonyms(cells[kArticleContent]);
   const Text result = steps_.submit(cookie, title, content, cells[kArticlePictures],
@@ -175,7 +176,7 @@ Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked
 
 void Publisher::write_back_cookie(const Text& sent_cookie, const Text& cookie) {
   check_stop();
-  model_.set_text("编辑框_Cook", cookie);
+  model_.set_text(ctl::编辑框_Cook, cookie);
   // The account that published: the one whose cookie the start took, else the row holding the cookie
   // this submission sent; only when neither is known the selected row. The selection alone would hand
   // this cookie to whichever account the user clicked meanwhile.

@@ -9,6 +9,7 @@
 #include "publish/article_submission.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
@@ -22,10 +23,10 @@ struct PublishSteps {
 };
 PublishSteps platform_publish_steps();
 
-// The publisher worker: passes over "超级列表框_等待发送" for ever, posting every article still "等待上传"
-// to the account whose cookie stands in "编辑框_Cook" (ticked rows in list order, or random rows), with
+// The publisher worker: passes over ctl::超级列表框_等待发送 for ever, posting every article still "等待上传"
+// to the account whose cookie stands in ctl::编辑框_Cook (ticked rows in list order, or random rows), with
 // the daily limit, the back-off after a "过高" refusal and the wait after each pass. Every submission
-// leaves its result in the row and a row in "超级列表框_发文日志".
+// leaves its result in the row and a row in ctl::超级列表框_发文日志.
 //
 // At most one publisher runs: a start while it runs is ignored. Stop ends it wherever it is, before its
 // next request or list write.
@@ -37,13 +38,13 @@ class Publisher {
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;
 
-  // "按钮_启动_发文" and the daily restart.
+  // ctl::按钮_启动_发文 and the daily restart.
   void start();
-  // "按钮_终止_发文" and the window's close.
+  // ctl::按钮_终止_发文 and the window's close.
   void stop();
   bool running() const;
 
-  // "时钟_更新当前小时", every 30 minutes: at 7 o'clock (local clock) a new day of publishing begins.
+  // ctl::时钟_更新当前小时, every 30 minutes: at 7 o'clock (local clock) a new day of publishing begins.
   void hour_timer();
 
   std::int64_t published_count() const { return published_count_.load(); }

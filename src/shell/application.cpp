@@ -14,6 +14,7 @@
 #include "shell/main_window.hpp"
 #include "shell/qt_message_boxes.hpp"
 #include "ui_state/posting_settings.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -58,19 +59,19 @@ void Application::build_routing() {
   using E = UiEvent;
   route("MainWindow", E::Closing, [this] { on_main_window_closing(); });
   route("选择夹1", E::PageChanged, [this] { call(routes_.page_changed, model_.current_page()); });
-  route("按钮_大鱼号", E::Clicked, [this] { add_author(model_, *boxes_); });
-  route("组合框_大鱼_导航栏", E::SelectionChanged, [this] { on_category_changed(model_); });
-  route("按钮_启动_监控", E::Clicked, [this] { call(routes_.start_collector); });
-  route("按钮_终止_监控", E::Clicked, [this] { call(routes_.stop_collector); });
-  route("按钮_启动_发文", E::Clicked, [this] { call(routes_.start_publisher); });
-  route("按钮_终止_发文", E::Clicked, [this] { call(routes_.stop_publisher); });
-  route("时钟_更新当前小时", E::TimerElapsed, [this] { call(routes_.hour_timer); });
+  route(ctl::按钮_大鱼号, E::Clicked, [this] { add_author(model_, *boxes_); });
+  route(ctl::组合框_大鱼_导航栏, E::SelectionChanged, [this] { on_category_changed(model_); });
+  route(ctl::按钮_启动_监控, E::Clicked, [this] { call(routes_.start_collector); });
+  route(ctl::按钮_终止_监控, E::Clicked, [this] { call(routes_.stop_collector); });
+  route(ctl::按钮_启动_发文, E::Clicked, [this] { call(routes_.start_publisher); });
+  route(ctl::按钮_终止_发文, E::Clicked, [this] { call(routes_.stop_publisher); });
+  route(ctl::时钟_更新当前小时, E::TimerElapsed, [this] { call(routes_.hour_timer); });
   for (const char* box : kPostingSettingBoxes)
     route(box, E::ContentChanged, [this, box] { save_posting_setting(model_, box); });
-  route("组合框_数据分析_用户", E::SelectionChanged, [this] { call(routes_.statistics_user_changed); });
-  route("组合框_数据分析_时间", E::SelectionChanged, [this] { call(routes_.statistics_period_changed); });
-  route("组合框_收益分析_用户", E::SelectionChanged, [this] { call(routes_.income_user_changed); });
-  route("按钮_提反馈意见", E::Clicked, [this] { call(routes_.send_feedback); });
+  route(ctl::组合框_数据分析_用户, E::SelectionChanged, [this] { call(routes_.statistics_user_changed); });
+  route(ctl::组合框_数据分析_时间, E::SelectionChanged, [this] { call(routes_.statistics_period_changed); });
+  route(ctl::组合框_收益分析_用户, E::SelectionChanged, [this] { call(routes_.income_user_changed); });
+  route(ctl::按钮_提反馈意见, E::Clicked, [this] { call(routes_.send_feedback); });
   route("添加用户", E::MenuChosen, [this] { call(routes_.add_account); });
   route("删除用户", E::MenuChosen, [this] { call(routes_.delete_account); });
   route("手机验证", E::MenuChosen, [this] { call(routes_.verify_phone); });
@@ -95,7 +96,7 @@ void Application::on_main_window_created() {
 }
 
 void Application::on_main_window_closing() {
-  const ReportList& accounts = model_.list("超级列表框_用户");
+  const ReportList& accounts = model_.list(ctl::超级列表框_用户);
   for (int r = 0; r < accounts.row_count(); ++r) {
     const auto row = accounts.row(r);
     save_account(row[1], row[2]);  // 账号名称, Cookies

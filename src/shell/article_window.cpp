@@ -11,6 +11,7 @@
 #include "editor/article_html.hpp"
 #include "shell/qt_text.hpp"
 #include "shell/web_view.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -31,7 +32,7 @@ ArticleWindow::ArticleWindow(const WindowModel& model, QWidget* parent) : QWidge
   setWindowTitle(QStringLiteral("双击查看伪原创"));
   resize(960, 760);
   title_ = new QLineEdit(this);
-  title_->setObjectName(QStringLiteral("编辑框_标题"));
+  title_->setObjectName(QString::fromUtf8(ctl::编辑框_标题));
   view_ = new WebView(this);
   // The editor page is a local file; the article's pictures are on the web.
   view_->engine_view()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);

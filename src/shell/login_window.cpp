@@ -5,6 +5,7 @@
 #include "accounts/account_login.hpp"
 #include "shell/web_view.hpp"
 #include "ui_state/message_boxes.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
@@ -18,7 +19,7 @@ LoginWindow::LoginWindow(WindowModel& model, MessageBoxes& boxes, QWidget* paren
   view_->setGeometry(7, 8, 1260, 743);
   view_->set_user_agent(kLoginUserAgent);
   timer_ = new QTimer(this);
-  timer_->setObjectName(QStringLiteral("时钟_检查"));
+  timer_->setObjectName(QString::fromUtf8(ctl::时钟_检查));
   timer_->setInterval(5000);
   connect(timer_, &QTimer::timeout, this, &LoginWindow::check);
   timer_->start();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include "ui_state/control_names.hpp"
 
 class QTimer;
 
@@ -9,7 +10,7 @@ class MessageBoxes;
 class WebView;
 class WindowModel;
 
-// "用户登录": a web view on the platform's sign-on page. Every 5 seconds ("时钟_检查") it checks whether
+// "用户登录": a web view on the platform's sign-on page. Every 5 seconds (ctl::时钟_检查) it checks whether
 // the view has reached a logged-in creator page; once the account is added, or found to be listed
 // already, the window closes. Non-modal; deletes itself when closed.
 class LoginWindow : public QWidget {

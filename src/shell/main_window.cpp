@@ -20,6 +20,7 @@
 #include "shell/design_layout.hpp"
 #include "shell/qt_text.hpp"
 #include "shell/report_list_view.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
@@ -52,9 +53,8 @@ struct ControlRefreshQueue : std::enable_shared_from_this<ControlRefreshQueue> {
 namespace {
 
 constexpr const char* kMainWindowName = "MainWindow";
-constexpr const char* kWindowTitle = "窗口标题";
 constexpr const char* kTabControl = "选择夹1";
-constexpr const char* kDetailsLabel = "标签_查看明细";
+constexpr const char* kDetailsLabel = ctl::标签_查看明细;
 constexpr const char* kDetailsPanel = "分组框7";
 
 // Multi-line captions are stored with CR LF; Qt draws LF.
@@ -112,7 +112,7 @@ MainWindow::MainWindow(WindowModel& model, QWidget* parent)
   refresh_queue_->window = this;
   model_.set_listener([queue = refresh_queue_](const std::string& name) { queue->add(name); });
 
-  refresh(kWindowTitle);
+  refresh(ctl::窗口标题);
   for (const auto& [name, spec] : specs_) refresh(name);
   resize(minimumSizeHint());
   move(kWindowDesign.topLeft());
@@ -202,9 +202,9 @@ void MainWindow::build_menus() {
 }
 
 void MainWindow::open_context_menu(const std::string& list, const QPoint& global_pos) {
-  if (list == "超级列表框_用户") {
+  if (list == ctl::超级列表框_用户) {
     menus_.at("account_menu")->popup(global_pos);
-  } else if (list == "超级列表框_等待发送") {
+  } else if (list == ctl::超级列表框_等待发送) {
     // The article menu acts on the selected row; without one there is nothing to offer.
     if (model_.list(list).selection() < 0) return;
     menus_.at("article_menu")->popup(global_pos);
@@ -235,7 +235,7 @@ void MainWindow::sync_from_model() {
 
 void MainWindow::refresh(const std::string& name) {
   refreshing_ = true;
-  if (name == kWindowTitle) {
+  if (name == ctl::窗口标题) {
     setWindowTitle(to_qstring(model_.text(name)));
   } else if (name == kTabControl) {
     tabs_->setCurrentIndex(model_.current_page());

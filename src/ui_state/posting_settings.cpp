@@ -3,6 +3,7 @@
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -12,9 +13,9 @@ struct Setting {
   const char* key;
 };
 constexpr Setting kSettings[] = {
-    {"编辑框_发文_过高_延迟", "发文频率过高"},
-    {"编辑框_发文_上限", "每天发文上限"},
-    {"编辑框_发文_处理_延迟", "发文处理已有文章后"},
+    {ctl::编辑框_发文_过高_延迟, "发文频率过高"},
+    {ctl::编辑框_发文_上限, "每天发文上限"},
+    {ctl::编辑框_发文_处理_延迟, "发文处理已有文章后"},
 };
 
 Text settings_file() { return program_path("/软件配置.ini"); }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/gbk.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
@@ -14,52 +15,52 @@ WindowModel::WindowModel() {
     bool checkable;
     int indexed;
   } lists[] = {
-      {"超级列表框_用户", 4, false, -1},   {"超级列表框_大鱼号", 4, false, -1},
-      {"超级列表框_等待发送", 6, true, -1}, {"超级列表框_采集日志", 4, false, 1},
-      {"超级列表框_发文日志", 4, false, -1}, {"超级列表框_数据_分析", 8, false, -1},
-      {"超级列表框_收益_分析", 9, false, -1},
+      {ctl::超级列表框_用户, 4, false, -1},   {ctl::超级列表框_大鱼号, 4, false, -1},
+      {ctl::超级列表框_等待发送, 6, true, -1}, {ctl::超级列表框_采集日志, 4, false, 1},
+      {ctl::超级列表框_发文日志, 4, false, -1}, {ctl::超级列表框_数据_分析, 8, false, -1},
+      {ctl::超级列表框_收益_分析, 9, false, -1},
   };
   for (const auto& l : lists) lists_.emplace(l.name, std::make_unique<ReportList>(l.columns, l.checkable, l.indexed));
 
   // Design-time texts of edit boxes and labels.
   const std::pair<const char*, const char*> texts[] = {
-      {"窗口标题", "Lumvarra"},
-      {"编辑框_大鱼号", ""},
-      {"编辑框_参考时间", "1440"},
-      {"编辑框_高度", "80"},
-      {"编辑框_宽度", "80"},
-      {"编辑框_发送次数", "1"},
-      {"编辑框_Cook", ""},
-      {"编辑框_发文_过高_延迟", "30"},
-      {"编辑框_发文_上限", "100"},
-      {"编辑框_发文_处理_延迟", ""},
-      {"编辑框_反馈意见", "反馈意见"},
-      {"编辑框_QQ", "QQ"},
-      {"标签_当前已发", "当前已发： 0 篇"},
-      {"标签_昨日收益", "标签"},
-      {"标签_近30日", "标签"},
-      {"标签_本月收益", "标签"},
-      {"标签_累计收益", "标签"},
-      {"标签_可提现金额", "标签"},
-      {"标签_查看明细", "查看明细 >"},
-      {"标签_时间区间", "时间区间"},
-      {"标签_图文创作收益", "时间区间"},
-      {"标签_视频创作收益", "时间区间"},
-      {"标签_扣税额", "时间区间"},
-      {"标签_税前收益", "时间区间"},
-      {"标签_税后收益", "时间区间"},
+      {ctl::窗口标题, "Lumvarra"},
+      {ctl::编辑框_大鱼号, ""},
+      {ctl::编辑框_参考时间, "1440"},
+      {ctl::编辑框_高度, "80"},
+      {ctl::编辑框_宽度, "80"},
+      {ctl::编辑框_发送次数, "1"},
+      {ctl::编辑框_Cook, ""},
+      {ctl::编辑框_发文_过高_延迟, "30"},
+      {ctl::编辑框_发文_上限, "100"},
+      {ctl::编辑框_发文_处理_延迟, ""},
+      {ctl::编辑框_反馈意见, "反馈意见"},
+      {ctl::编辑框_QQ, "QQ"},
+      {ctl::标签_当前已发, "当前已发： 0 篇"},
+      {ctl::标签_昨日收益, "标签"},
+      {ctl::标签_近30日, "标签"},
+      {ctl::标签_本月收益, "标签"},
+      {ctl::标签_累计收益, "标签"},
+      {ctl::标签_可提现金额, "标签"},
+      {ctl::标签_查看明细, "查看明细 >"},
+      {ctl::标签_时间区间, "时间区间"},
+      {ctl::标签_图文创作收益, "时间区间"},
+      {ctl::标签_视频创作收益, "时间区间"},
+      {ctl::标签_扣税额, "时间区间"},
+      {ctl::标签_税前收益, "时间区间"},
+      {ctl::标签_税后收益, "时间区间"},
   };
   for (const auto& [name, value] : texts) texts_[name] = G(value);
 
-  checks_["选择框_发布被选中"] = false;
-  enabled_["按钮_终止_监控"] = false;
-  enabled_["按钮_终止_发文"] = false;
-  enabled_["编辑框_Cook"] = false;
+  checks_[ctl::选择框_发布被选中] = false;
+  enabled_[ctl::按钮_终止_监控] = false;
+  enabled_[ctl::按钮_终止_发文] = false;
+  enabled_[ctl::编辑框_Cook] = false;
   visible_["分组框7"] = false;
 
-  for (const char* name : {"组合框_大鱼_导航栏", "组合框_用户", "组合框_数据分析_用户", "组合框_收益分析_用户"})
+  for (const char* name : {ctl::组合框_大鱼_导航栏, ctl::组合框_用户, ctl::组合框_数据分析_用户, ctl::组合框_收益分析_用户})
     combos_[name] = Combo{};
-  combos_["组合框_数据分析_时间"] = Combo{{G("七天"), G("十四天"), G("一个月")}, 0};
+  combos_[ctl::组合框_数据分析_时间] = Combo{{G("七天"), G("十四天"), G("一个月")}, 0};
 }
 
 ReportList& WindowModel::list(const std::string& name) { return *lists_.at(name); }

@@ -8,11 +8,12 @@
 
 #include "core/text_types.hpp"
 #include "ui_state/report_list.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 
 // The state the GUI thread and the two workers share, named after the main window's controls
-// ("超级列表框_等待发送", "编辑框_Cook", ...). Every single operation is atomic. The Qt widgets observe
+// (ctl::超级列表框_等待发送, ctl::编辑框_Cook, ...). Every single operation is atomic. The Qt widgets observe
 // it; workers never touch a widget. Names are the controls' names (UTF-8 identifiers); values are core
 // texts (GBK).
 class WindowModel {
@@ -25,7 +26,7 @@ class WindowModel {
   ReportList& list(const std::string& name);
   const ReportList& list(const std::string& name) const;
 
-  // Edit-box contents and label captions; the window title is "窗口标题".
+  // Edit-box contents and label captions; the window title is ctl::窗口标题.
   Text text(const std::string& name) const;
   void set_text(const std::string& name, const Text& value);
 

@@ -12,12 +12,13 @@
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAccounts = "超级列表框_用户";
-const char* const kCombos[] = {"组合框_用户", "组合框_数据分析_用户", "组合框_收益分析_用户"};
+constexpr const char* kAccounts = ctl::超级列表框_用户;
+const char* const kCombos[] = {ctl::组合框_用户, ctl::组合框_数据分析_用户, ctl::组合框_收益分析_用户};
 
 class AccountListTest : public ::testing::Test {
  protected:
@@ -73,7 +74,7 @@ TEST_F(AccountListTest, LoadKeepsAFileWithoutKeysAndToleratesAMissingDirectory) 
   WindowModel fresh;
   load_accounts(fresh);
   EXPECT_EQ(fresh.list(kAccounts).row_count(), 0);
-  EXPECT_EQ(fresh.combo_index("组合框_用户"), -1);
+  EXPECT_EQ(fresh.combo_index(ctl::组合框_用户), -1);
 }
 
 TEST_F(AccountListTest, ANameThatCannotBeAFileNameStillLoadsUnderItsRealName) {
@@ -114,7 +115,7 @@ TEST_F(AccountListTest, DeleteOnYesRemovesTheRowAndFileForGood) {
   EXPECT_FALSE(user_file_exists("copied.ini"));
   EXPECT_TRUE(user_file_exists("x.ini"));
   // The name stays in the drop-down until the next start.
-  EXPECT_EQ(model_.combo_items("组合框_用户"), (std::vector<Text>{"x", "y", "z"}));
+  EXPECT_EQ(model_.combo_items(ctl::组合框_用户), (std::vector<Text>{"x", "y", "z"}));
 
   WindowModel restarted;
   load_accounts(restarted);

@@ -11,11 +11,12 @@
 #include "core/ini_store.hpp"
 #include "sandbox_session.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAccounts = "超级列表框_用户";
+constexpr const char* kAccounts = ctl::超级列表框_用户;
 const ByteBuffer kArticlesPage = "<html><head><title>作品管理</title></head><body>欢迎回来</body></html>";
 
 class AccountLoginTest : public testing::SandboxTest {
@@ -36,10 +37,10 @@ TEST_F(AccountLoginTest, ALoginAddsTheRowTheDropDownEntryAndTheFile) {
   ASSERT_EQ(check(kArticlesPage, "sessionid=fixed-writer"), LoginCheck::Added);
   const Text name = G("测试作者");
   EXPECT_EQ(model_.list(kAccounts).row(0), (std::vector<Text>{"1", name, "sessionid=fixed-writer", "Success"}));
-  EXPECT_EQ(model_.combo_items("组合框_用户"), std::vector<Text>{name});
+  EXPECT_EQ(model_.combo_items(ctl::组合框_用户), std::vector<Text>{name});
   // The analytics lists get it at the next start.
-  EXPECT_TRUE(model_.combo_items("组合框_数据分析_用户").empty());
-  EXPECT_TRUE(model_.combo_items("组合框_收益分析_用户").empty());
+  EXPECT_TRUE(model_.combo_items(ctl::组合框_数据分析_用户).empty());
+  EXPECT_TRUE(model_.combo_items(ctl::组合框_收益分析_用户).empty());
   EXPECT_EQ(ini_read(user_file_path(name), G("用户信息"), G("用户名称")), name);
   EXPECT_EQ(ini_read(user_file_path(name), G("用户信息"), G("用户cook")), "sessionid=fixed-writer");
   EXPECT_TRUE(boxes_.shown.empty());
@@ -61,7 +62,7 @@ TEST_F(AccountLoginTest, AnAccountAlreadyListedIsRefusedWithoutTouchingAnything)
   EXPECT_EQ(boxes_.shown, std::vector<std::string>{"该用户已存在，请删除再次登录！"});
   EXPECT_EQ(model_.list(kAccounts).row_count(), 1);
   EXPECT_EQ(model_.list(kAccounts).cell(0, 2), "sessionid=old");
-  EXPECT_TRUE(model_.combo_items("组合框_用户").empty());
+  EXPECT_TRUE(model_.combo_items(ctl::组合框_用户).empty());
   EXPECT_TRUE(std::filesystem::is_empty(home_ / "user"));
 }
 

@@ -10,11 +10,12 @@
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAccounts = "超级列表框_用户";
+constexpr const char* kAccounts = ctl::超级列表框_用户;
 
 class PhoneVerificationTest : public ::testing::Test {
  protected:

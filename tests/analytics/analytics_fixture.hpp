@@ -8,6 +8,7 @@
 #include "core/gbk.hpp"
 #include "sandbox_session.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv::testing {
 
@@ -17,8 +18,8 @@ class AnalyticsTest : public SandboxTest {
 
   // A listed account, picked in both analytics drop-downs when it is the first.
   void add_account(const Text& name, const Text& cookies) {
-    model_.list("超级列表框_用户").append_numbered({name, cookies, ""});
-    for (const char* combo : {"组合框_数据分析_用户", "组合框_收益分析_用户"}) {
+    model_.list(ctl::超级列表框_用户).append_numbered({name, cookies, ""});
+    for (const char* combo : {ctl::组合框_数据分析_用户, ctl::组合框_收益分析_用户}) {
       model_.combo_add(combo, name);
       model_.combo_select(combo, 0);
     }

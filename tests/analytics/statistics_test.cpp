@@ -6,11 +6,12 @@
 
 #include "analytics/account_cookie.hpp"
 #include "analytics_fixture.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kFigures = "超级列表框_数据_分析";
+constexpr const char* kFigures = ctl::超级列表框_数据_分析;
 
 class StatisticsTest : public testing::AnalyticsTest {};
 
@@ -28,7 +29,7 @@ TEST_F(StatisticsTest, FillsTheSevenDaysEndingYesterdayAcrossTheNewYear) {
   for (int r = 0; r < 7; ++r)
     for (int c = 2; c < 8; ++c) EXPECT_TRUE(all_digits(model_.list(kFigures).cell(r, c))) << r << "," << c;
   // The merged cookie text goes back into the account's row.
-  EXPECT_EQ(model_.list("超级列表框_用户").cell(0, 2), "sessionid=fixed-writer");
+  EXPECT_EQ(model_.list(ctl::超级列表框_用户).cell(0, 2), "sessionid=fixed-writer");
 }
 
 TEST_F(StatisticsTest, DatesAreEightZeroPaddedDigits) {
@@ -55,17 +56,17 @@ TEST_F(StatisticsTest, ABadCookieOrAnUnlistedAccountLeavesTheListEmpty) {
   model_.list(kFigures).append_numbered({"old"});
   refresh_statistics(model_);
   EXPECT_EQ(model_.list(kFigures).row_count(), 0);
-  EXPECT_EQ(model_.list("超级列表框_用户").cell(0, 2), "sessionid=expired");
+  EXPECT_EQ(model_.list(ctl::超级列表框_用户).cell(0, 2), "sessionid=expired");
 
-  model_.combo_add("组合框_数据分析_用户", G("没有这个号"));
-  model_.combo_select("组合框_数据分析_用户", 1);
+  model_.combo_add(ctl::组合框_数据分析_用户, G("没有这个号"));
+  model_.combo_select(ctl::组合框_数据分析_用户, 1);
   refresh_statistics(model_);
   EXPECT_EQ(model_.list(kFigures).row_count(), 0);
 }
 
 TEST_F(StatisticsTest, TheFirstRowOfANameIsTheOneUsed) {
   add_account(G("测试作者"), "sessionid=fixed-writer");
-  model_.list("超级列表框_用户").append_numbered({G("测试作者"), "sessionid=expired", ""});
+  model_.list(ctl::超级列表框_用户).append_numbered({G("测试作者"), "sessionid=expired", ""});
   refresh_statistics(model_);
   EXPECT_EQ(model_.list(kFigures).row_count(), 7);
 }
@@ -89,10 +90,10 @@ TEST_F(StatisticsTest, OnlySevenDaysArePickable) {
   model_.list(kFigures).append_numbered({"kept"});
   for (int period : {1, 2}) {
     boxes_.shown.clear();
-    model_.combo_select("组合框_数据分析_时间", period);
+    model_.combo_select(ctl::组合框_数据分析_时间, period);
     on_statistics_period_changed(model_, boxes_);
     EXPECT_EQ(boxes_.shown, std::vector<std::string>{"助手暂时只支持查询7天的记录！"});
-    EXPECT_EQ(model_.combo_index("组合框_数据分析_时间"), 0);
+    EXPECT_EQ(model_.combo_index(ctl::组合框_数据分析_时间), 0);
   }
   boxes_.shown.clear();
   on_statistics_period_changed(model_, boxes_);
@@ -105,7 +106,7 @@ TEST_F(StatisticsTest, PageChangesRefreshOrTurnTheUserAway) {
   on_page_changed(model_, boxes_, 6);
   EXPECT_EQ(model_.list(kFigures).row_count(), 7);
   on_page_changed(model_, boxes_, 7);
-  EXPECT_EQ(model_.list("超级列表框_收益_分析").row_count(), 7);
+  EXPECT_EQ(model_.list(ctl::超级列表框_收益_分析).row_count(), 7);
   EXPECT_TRUE(boxes_.shown.empty());
 
   for (int page : {8, 9}) {

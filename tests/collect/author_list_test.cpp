@@ -11,12 +11,13 @@
 #include "collect/author_list.hpp"
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAuthors = "超级列表框_大鱼号";
-constexpr const char* kCombo = "组合框_大鱼_导航栏";
+constexpr const char* kAuthors = ctl::超级列表框_大鱼号;
+constexpr const char* kCombo = ctl::组合框_大鱼_导航栏;
 const char* const kBadAddress = "作者参数有误，请核对再重新添加！";
 const char* const kDuplicate = "该作者已存在，不能重复添加！";
 
@@ -35,7 +36,7 @@ class AuthorListTest : public ::testing::Test {
   }
   Text stored_ids() { return ini_read_whole(program_path("/大鱼号.ini"), G("大鱼号"), G("作者主页")); }
   void add(const std::string& address) {
-    model.set_text("编辑框_大鱼号", G(address));
+    model.set_text(ctl::编辑框_大鱼号, G(address));
     add_author(model, boxes);
   }
 
@@ -141,7 +142,7 @@ TEST_F(AuthorListTest, AddAuthorMessagesAndFile) {
   EXPECT_EQ(column(1), (std::vector<std::string>{"FromFile", "fromfile", "B2"}));
   EXPECT_EQ(column(2), (std::vector<std::string>{"一号", "", ""}));
   EXPECT_EQ(stored_ids(), G("！~@！fromfile！~@！B2"));
-  EXPECT_EQ(to_utf8(model.text("编辑框_大鱼号")), "?mid=B2&client=pc");  // left as typed
+  EXPECT_EQ(to_utf8(model.text(ctl::编辑框_大鱼号)), "?mid=B2&client=pc");  // left as typed
 }
 
 TEST_F(AuthorListTest, AppendingPastTheReadLimitKeepsEveryStoredId) {

@@ -6,8 +6,9 @@
 #include "collect/collector_time.hpp"
 #include "core/clock.hpp"
 #include "core/gbk.hpp"
-#include "publish/title_registry.hpp"
+#include "net/title_registry.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -34,12 +35,12 @@ class CollectorSandboxTest : public testing::SandboxTest {
     start_sandbox(kScenario);
     if (IsSkipped() || HasFatalFailure()) return;
     register_title(G("已登记文章"));
-    ReportList& authors = model_.list("超级列表框_大鱼号");
+    ReportList& authors = model_.list(ctl::超级列表框_大鱼号);
     for (const char* id : {"author-a", "author-missing", "author-empty"}) authors.append_numbered({id, "", ""});
   }
 
   // The pass is over once the last author has its state.
-  bool first_pass_done() const { return !model_.list("超级列表框_大鱼号").cell(2, 3).empty(); }
+  bool first_pass_done() const { return !model_.list(ctl::超级列表框_大鱼号).cell(2, 3).empty(); }
 
   WindowModel model_;
 };
@@ -50,14 +51,14 @@ TEST_F(CollectorSandboxTest, OnePassAppliesEveryRuleInOrder) {
   ASSERT_TRUE(wait_until([&] { return first_pass_done(); }));
   collector.stop();
 
-  const ReportList& authors = model_.list("超级列表框_大鱼号");
+  const ReportList& authors = model_.list(ctl::超级列表框_大鱼号);
   EXPECT_EQ(authors.cell(0, 3), G("正常"));
   EXPECT_EQ(authors.cell(1, 3), G("失效"));  // unknown to the platform
   EXPECT_EQ(authors.cell(2, 3), G("失效"));  // no articles
 
   // Rejections, in the platform's order, with their reasons; the article without pictures and the one
   // whose body is empty once cleaned leave no trace; nothing is logged for the collected one.
-  const ReportList& log = model_.list("超级列表框_采集日志");
+  const ReportList& log = model_.list(ctl::超级列表框_采集日志);
   ASSERT_EQ(log.row_count(), 3);
   const std::int64_t now_secs = seconds_of_thirteen_digit(thirteen_digit_time(local_now()));
   const struct {
@@ -73,7 +74,7 @@ TEST_F(CollectorSandboxTest, OnePassAppliesEveryRuleInOrder) {
     EXPECT_NEAR(std::stoll(log.cell(r, 2)), now_secs - logged[r].age_minutes * 60, 10);
   }
 
-  const ReportList& waiting = model_.list("超级列表框_等待发送");
+  const ReportList& waiting = model_.list(ctl::超级列表框_等待发送);
   ASSERT_EQ(waiting.row_count(), 1);
   const auto row = waiting.row(0);
   EXPECT_EQ(row[0], "1");
@@ -90,44 +91,44 @@ TEST_F(CollectorSandboxTest, EveryPassLogsRejectionsAgainAndKnowsOnlyLoggedTitle
   // Ten "minutes" of 5 ms between passes.
   Collector collector(model_, WorkerPace{std::chrono::milliseconds(5)});
   collector.start();
-  ASSERT_TRUE(wait_until([&] { return model_.list("超级列表框_采集日志").row_count() >= 6; }));
+  ASSERT_TRUE(wait_until([&] { return model_.list(ctl::超级列表框_采集日志).row_count() >= 6; }));
   collector.stop();
-  const ReportList& log = model_.list("超级列表框_采集日志");
+  const ReportList& log = model_.list(ctl::超级列表框_采集日志);
   for (int r = 3; r < 6; ++r) EXPECT_EQ(log.cell(r, 1), log.cell(r - 3, 1));
   // A collected article is not logged, so the next pass collects it again (only the registry, once it is
   // published, or the log keep it out).
-  EXPECT_GE(model_.list("超级列表框_等待发送").row_count(), 2);
-  EXPECT_EQ(model_.list("超级列表框_等待发送").cell(1, 1), G("新文章"));
+  EXPECT_GE(model_.list(ctl::超级列表框_等待发送).row_count(), 2);
+  EXPECT_EQ(model_.list(ctl::超级列表框_等待发送).cell(1, 1), G("新文章"));
 }
 
 TEST_F(CollectorSandboxTest, ReferenceWindowIsReadForEveryArticle) {
-  model_.set_text("编辑框_参考时间", "abc");  // not a number: 0 minutes, only the current second passes
+  model_.set_text(ctl::编辑框_参考时间, "abc");  // not a number: 0 minutes, only the current second passes
   Collector collector(model_, WorkerPace{std::chrono::hours(1)});
   collector.start();
   ASSERT_TRUE(wait_until([&] { return first_pass_done(); }));
   collector.stop();
-  const ReportList& log = model_.list("超级列表框_采集日志");
+  const ReportList& log = model_.list(ctl::超级列表框_采集日志);
   ASSERT_EQ(log.row_count(), 6);
   for (int r = 0; r < 6; ++r) EXPECT_EQ(log.cell(r, 3), G("不符合参考时间")) << r;
-  EXPECT_EQ(model_.list("超级列表框_等待发送").row_count(), 0);
+  EXPECT_EQ(model_.list(ctl::超级列表框_等待发送).row_count(), 0);
 }
 
 TEST_F(CollectorSandboxTest, ButtonsFollowTheWorkerAndASecondStartIsIgnored) {
   Collector collector(model_, WorkerPace{std::chrono::hours(1)});
-  EXPECT_TRUE(model_.enabled("按钮_启动_监控"));
-  EXPECT_FALSE(model_.enabled("按钮_终止_监控"));
+  EXPECT_TRUE(model_.enabled(ctl::按钮_启动_监控));
+  EXPECT_FALSE(model_.enabled(ctl::按钮_终止_监控));
   collector.start();
-  EXPECT_FALSE(model_.enabled("按钮_启动_监控"));
-  EXPECT_TRUE(model_.enabled("按钮_终止_监控"));
+  EXPECT_FALSE(model_.enabled(ctl::按钮_启动_监控));
+  EXPECT_TRUE(model_.enabled(ctl::按钮_终止_监控));
   ASSERT_TRUE(wait_until([&] { return first_pass_done(); }));
   collector.start();  // the 7 o'clock start while it runs: no second worker, no new pass
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(model_.list("超级列表框_采集日志").row_count(), 3);
+  EXPECT_EQ(model_.list(ctl::超级列表框_采集日志).row_count(), 3);
   EXPECT_TRUE(collector.running());
   collector.stop();
   EXPECT_FALSE(collector.running());
-  EXPECT_TRUE(model_.enabled("按钮_启动_监控"));
-  EXPECT_FALSE(model_.enabled("按钮_终止_监控"));
+  EXPECT_TRUE(model_.enabled(ctl::按钮_启动_监控));
+  EXPECT_FALSE(model_.enabled(ctl::按钮_终止_监控));
 }
 
 }  // namespace

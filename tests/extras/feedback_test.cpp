@@ -9,6 +9,7 @@
 #include "core/gbk.hpp"
 #include "sandbox_session.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -33,8 +34,8 @@ std::string decoded(const nlohmann::json& value) {
 class FeedbackTest : public testing::SandboxTest {
  protected:
   void send(const std::string& remark, const std::string& contact) {
-    model_.set_text("编辑框_反馈意见", G(remark));
-    model_.set_text("编辑框_QQ", G(contact));
+    model_.set_text(ctl::编辑框_反馈意见, G(remark));
+    model_.set_text(ctl::编辑框_QQ, G(contact));
     send_feedback(model_, boxes_);
   }
   nlohmann::json feedback() const { return sandbox().log()["feedback"]; }
@@ -58,7 +59,7 @@ TEST_F(FeedbackTest, RemarkAndContactArriveAsTyped) {
   EXPECT_EQ(decoded(stored[before + 2]["qq"]), "10001");
   EXPECT_TRUE(boxes_.shown.empty());
   // The boxes keep their texts.
-  EXPECT_EQ(model_.text("编辑框_QQ"), "10001");
+  EXPECT_EQ(model_.text(ctl::编辑框_QQ), "10001");
 }
 
 TEST_F(FeedbackTest, BothEmptyIsRefusedWithAMessageAndSendsNothing) {

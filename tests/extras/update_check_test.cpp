@@ -13,6 +13,7 @@
 #include "core/gbk.hpp"
 #include "sandbox_session.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -62,7 +63,7 @@ class UpdateCheckTest : public ::testing::Test {
     ServiceConfig config;
     config.update_url = server_.url();
     set_service_config(config);
-    model_.set_text("窗口标题", G("鹿鸣助手"));
+    model_.set_text(ctl::窗口标题, G("鹿鸣助手"));
   }
   void TearDown() override { set_service_config(ServiceConfig{}); }
 
@@ -94,13 +95,13 @@ TEST_F(UpdateCheckTest, OnlyAVersionOtherThanOwnIsOffered) {
     SCOPED_TRACE(c.document);
     server_.serve(c.document);
     boxes_.shown.clear();
-    model_.set_text("窗口标题", G("鹿鸣助手"));
+    model_.set_text(ctl::窗口标题, G("鹿鸣助手"));
     EXPECT_FALSE(run());  // every offer is declined here
     if (c.offered)
       EXPECT_EQ(boxes_.shown, std::vector<std::string>{std::string("程序有新的版本：v") + c.offered + " 是否更新！"});
     else
       EXPECT_TRUE(boxes_.shown.empty());
-    EXPECT_EQ(to_utf8(model_.text("窗口标题")), "鹿鸣助手 v1.0");
+    EXPECT_EQ(to_utf8(model_.text(ctl::窗口标题)), "鹿鸣助手 v1.0");
   }
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(server_.user_agent(), kIPhoneAgent);
@@ -111,7 +112,7 @@ TEST_F(UpdateCheckTest, YesOpensTheAddressAndEndsWithoutTouchingTheTitle) {
   boxes_.answers = {true};
   EXPECT_TRUE(run());
   EXPECT_EQ(opened_, std::vector<Text>{"https://dl.example/lumvarra-1.1"});
-  EXPECT_EQ(to_utf8(model_.text("窗口标题")), "鹿鸣助手");
+  EXPECT_EQ(to_utf8(model_.text(ctl::窗口标题)), "鹿鸣助手");
 }
 
 // The document comes from a public service: only web addresses reach the desktop's opener, and the
@@ -136,7 +137,7 @@ TEST_F(UpdateCheckTest, AnUnreachableDocumentMakesNoOffer) {
   set_service_config(config);
   EXPECT_FALSE(run());
   EXPECT_TRUE(boxes_.shown.empty());
-  EXPECT_EQ(to_utf8(model_.text("窗口标题")), "鹿鸣助手 v1.0");
+  EXPECT_EQ(to_utf8(model_.text(ctl::窗口标题)), "鹿鸣助手 v1.0");
 }
 
 class SandboxUpdateTest : public testing::SandboxTest {};
@@ -155,7 +156,7 @@ TEST_F(SandboxUpdateTest, TheSandboxDocumentOffersItsVersionAndDownloadPage) {
   boxes.shown.clear();
   EXPECT_FALSE(run_update_check(model, boxes, [&](const Text& a) { opened.push_back(a); }));
   EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_EQ(model.text("窗口标题").substr(model.text("窗口标题").size() - 5), " v1.0");
+  EXPECT_EQ(model.text(ctl::窗口标题).substr(model.text(ctl::窗口标题).size() - 5), " v1.0");
 }
 
 }  // namespace

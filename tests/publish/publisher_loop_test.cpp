@@ -15,6 +15,7 @@
 #include "editor/synonyms.hpp"
 #include "publish/publisher.hpp"
 #include "wait_until.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -85,12 +86,12 @@ class FakePlatform {
 class PublisherLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model_.set_text("编辑框_发文_上限", "100");
-    model_.set_text("编辑框_发文_过高_延迟", "30");
-    model_.set_text("编辑框_发文_处理_延迟", "");
-    model_.set_text("编辑框_Cook", "sid=1");
-    model_.combo_add("组合框_用户", "alice");
-    model_.combo_select("组合框_用户", 0);
+    model_.set_text(ctl::编辑框_发文_上限, "100");
+    model_.set_text(ctl::编辑框_发文_过高_延迟, "30");
+    model_.set_text(ctl::编辑框_发文_处理_延迟, "");
+    model_.set_text(ctl::编辑框_Cook, "sid=1");
+    model_.combo_add(ctl::组合框_用户, "alice");
+    model_.combo_select(ctl::组合框_用户, 0);
   }
   void TearDown() override { set_fake_now(std::nullopt); }
 
@@ -110,7 +111,7 @@ class PublisherLoopTest : public ::testing::Test {
 };
 
 TEST_F(PublisherLoopTest, TickedModePostsTickedRowsInListOrder) {
-  model_.set_checked("选择框_发布被选中", true);
+  model_.set_checked(ctl::选择框_发布被选中, true);
   add_article("A");
   add_article("B", true);
   add_article("C");
@@ -118,7 +119,7 @@ TEST_F(PublisherLoopTest, TickedModePostsTickedRowsInListOrder) {
   add_article("E", true, "ERROR:old");  // only "等待上传" is ever posted
   Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
   publisher.start();
-  ASSERT_TRUE(wait_until([&] { return model_.list("超级列表框_发文日志").row_count() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return model_.list(ctl::超级列表框_发文日志).row_count() == 2; }));
   std::this_thread::sleep_for(100ms);  // further passes find nothing more
   publisher.stop();
 
@@ -129,11 +130,11 @@ TEST_F(PublisherLoopTest, TickedModePostsTickedRowsInListOrder) {
   EXPECT_EQ(state(2), G("等待上传"));
   EXPECT_EQ(state(3), "SUCCESS");
   EXPECT_EQ(state(4), "ERROR:old");
-  const ReportList& log = model_.list("超级列表框_发文日志");
+  const ReportList& log = model_.list(ctl::超级列表框_发文日志);
   EXPECT_EQ(log.row(0), (std::vector<Text>{"1", "B", G("2019年1月3日14时5分"), "SUCCESS"}));
   EXPECT_EQ(log.row(1), (std::vector<Text>{"2", "D", G("2019年1月3日14时5分"), "SUCCESS"}));
   EXPECT_EQ(publisher.published_count(), 2);
-  EXPECT_EQ(model_.text("标签_当前已发"), G("当前已发： 2 篇"));
+  EXPECT_EQ(model_.text(ctl::标签_当前已发), G("当前已发： 2 篇"));
   EXPECT_EQ(platform_.registered(), (std::vector<Text>{"B", "D"}));
 }
 
@@ -162,7 +163,7 @@ TEST_F(PublisherLoopTest, RefusalStaysInRowAndLogAndIsNotRetried) {
   publisher.stop();
   EXPECT_EQ(platform_.count(), 1u);
   EXPECT_EQ(state(0), "ERROR:nope");
-  EXPECT_EQ(model_.list("超级列表框_发文日志").cell(0, 3), "ERROR:nope");
+  EXPECT_EQ(model_.list(ctl::超级列表框_发文日志).cell(0, 3), "ERROR:nope");
   EXPECT_EQ(publisher.published_count(), 0);
   EXPECT_TRUE(platform_.registered().empty());
 }
@@ -183,7 +184,7 @@ TEST_F(PublisherLoopTest, ResultGoesOnlyToTheRowThatStillHoldsThePostedArticle) 
   publisher.stop();
   EXPECT_EQ(platform_.titles(), (std::vector<Text>{"A", "B"}));
   EXPECT_EQ(state(0), "ERROR:b");
-  EXPECT_EQ(model_.list("超级列表框_发文日志").cell(0, 3), "SUCCESS");  // A's submission is still logged
+  EXPECT_EQ(model_.list(ctl::超级列表框_发文日志).cell(0, 3), "SUCCESS");  // A's submission is still logged
 }
 
 TEST_F(PublisherLoopTest, DailyLimitStopsBothWorkers) {
@@ -193,10 +194,10 @@ TEST_F(PublisherLoopTest, DailyLimitStopsBothWorkers) {
   } cases[] = {{"", 0}, {"0", 0}, {"2", 2}, {"２", 2}};  // full-width digits count
   for (const auto& c : cases) {
     WindowModel model;
-    model.set_text("编辑框_发文_上限", G(c.limit));
-    model.set_text("编辑框_Cook", "sid=1");
-    model.combo_add("组合框_用户", "alice");
-    model.combo_select("组合框_用户", 0);
+    model.set_text(ctl::编辑框_发文_上限, G(c.limit));
+    model.set_text(ctl::编辑框_Cook, "sid=1");
+    model.combo_add(ctl::组合框_用户, "alice");
+    model.combo_select(ctl::组合框_用户, 0);
     for (int i = 0; i < 4; ++i) append_article(model, {"T" + std::to_string(i), "", "x", "u*----*", ""});
     FakePlatform platform;
     Collector collector(model, pace_);
@@ -206,10 +207,10 @@ TEST_F(PublisherLoopTest, DailyLimitStopsBothWorkers) {
     ASSERT_TRUE(wait_until([&] { return !publisher.running(); })) << c.limit;
     ASSERT_TRUE(wait_until([&] { return !collector.running(); })) << c.limit;
     EXPECT_EQ(platform.count(), c.posted) << c.limit;
-    EXPECT_TRUE(model.enabled("按钮_启动_发文"));
-    EXPECT_FALSE(model.enabled("按钮_终止_发文"));
-    EXPECT_TRUE(model.enabled("按钮_启动_监控"));
-    EXPECT_FALSE(model.enabled("按钮_终止_监控"));
+    EXPECT_TRUE(model.enabled(ctl::按钮_启动_发文));
+    EXPECT_FALSE(model.enabled(ctl::按钮_终止_发文));
+    EXPECT_TRUE(model.enabled(ctl::按钮_启动_监控));
+    EXPECT_FALSE(model.enabled(ctl::按钮_终止_监控));
   }
 }
 
@@ -217,8 +218,8 @@ TEST_F(PublisherLoopTest, TooFrequentRefusalBacksOffEveryTurnUntilTheNextSubmiss
   // Back-off of 5 "minutes" = 100 ms. X and Y are done; A is refused for posting too often; B arrives
   // meanwhile. After A the turn waits; the next pass waits at X, Y and A again (the last result still
   // says "过高"), and only then reaches B.
-  model_.set_checked("选择框_发布被选中", true);
-  model_.set_text("编辑框_发文_过高_延迟", "5");
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  model_.set_text(ctl::编辑框_发文_过高_延迟, "5");
   add_article("X", true, "SUCCESS");
   add_article("Y", true, "SUCCESS");
   add_article("A", true);
@@ -239,7 +240,7 @@ TEST_F(PublisherLoopTest, TooFrequentRefusalBacksOffEveryTurnUntilTheNextSubmiss
 }
 
 TEST_F(PublisherLoopTest, NothingToPostWithoutPassWaitPausesBeforeTheNextPass) {
-  model_.set_checked("选择框_发布被选中", true);
+  model_.set_checked(ctl::选择框_发布被选中, true);
   const WorkerPace pace{20ms, 300ms};
   Publisher publisher(model_, boxes_, collector_, pace, platform_.steps());
   const auto started = Clock::now();
@@ -253,13 +254,13 @@ TEST_F(PublisherLoopTest, NothingToPostWithoutPassWaitPausesBeforeTheNextPass) {
 
 TEST_F(PublisherLoopTest, TitleAndTextAreRewrittenButTheLogKeepsTheCollectedTitle) {
   load_synonym_table(G("标题|题目\r\n正文|内容"));
-  model_.set_checked("选择框_发布被选中", true);
+  model_.set_checked(ctl::选择框_发布被选中, true);
   Text long_title = G("\"标题\"");
   for (int i = 0; i < 28; ++i) long_title += G("字");  // 62 bytes: the quotes go
   add_article(long_title, true);
   Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
   publisher.start();
-  ASSERT_TRUE(wait_until([&] { return model_.list("超级列表框_发文日志").row_count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return model_.list(ctl::超级列表框_发文日志).row_count() == 1; }));
   publisher.stop();
   load_synonym_table("");
   const auto sub = platform_.submissions().at(0);
@@ -267,30 +268,30 @@ TEST_F(PublisherLoopTest, TitleAndTextAreRewrittenButTheLogKeepsTheCollectedTitl
   EXPECT_EQ(sub.title.size(), 60u);
   EXPECT_EQ(sub.content, G("\"题目\"") + long_title.substr(6) + G("内容"));
   EXPECT_EQ(sub.images, "http://p/1.png*----*");
-  EXPECT_EQ(model_.list("超级列表框_发文日志").cell(0, 1), long_title);
+  EXPECT_EQ(model_.list(ctl::超级列表框_发文日志).cell(0, 1), long_title);
   EXPECT_EQ(platform_.registered(), std::vector<Text>{long_title});
 }
 
 TEST_F(PublisherLoopTest, StartTakesTheChosenAccountsCookieOnceAndIgnoresASecondStart) {
-  model_.set_text("编辑框_Cook", "");
-  model_.combo_clear("组合框_用户");
-  ReportList& accounts = model_.list("超级列表框_用户");
+  model_.set_text(ctl::编辑框_Cook, "");
+  model_.combo_clear(ctl::组合框_用户);
+  ReportList& accounts = model_.list(ctl::超级列表框_用户);
   accounts.append_numbered({"alice", "c-a", ""});
   accounts.append_numbered({"bob", "c-b", ""});
-  model_.combo_add("组合框_用户", "alice");
-  model_.combo_add("组合框_用户", "bob");
+  model_.combo_add(ctl::组合框_用户, "alice");
+  model_.combo_add(ctl::组合框_用户, "bob");
   Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
   publisher.start();  // no account chosen: told so, and the first one is taken
   EXPECT_EQ(boxes_.messages, std::vector<Text>{G("请选择需要发布文章的用户，然后再次操作！")});
-  EXPECT_EQ(model_.combo_text("组合框_用户"), "alice");
-  EXPECT_EQ(model_.text("编辑框_Cook"), "c-a");
-  EXPECT_FALSE(model_.enabled("按钮_启动_发文"));
-  EXPECT_TRUE(model_.enabled("按钮_终止_发文"));
+  EXPECT_EQ(model_.combo_text(ctl::组合框_用户), "alice");
+  EXPECT_EQ(model_.text(ctl::编辑框_Cook), "c-a");
+  EXPECT_FALSE(model_.enabled(ctl::按钮_启动_发文));
+  EXPECT_TRUE(model_.enabled(ctl::按钮_终止_发文));
   publisher.stop();
 
-  model_.combo_select("组合框_用户", 1);
+  model_.combo_select(ctl::组合框_用户, 1);
   publisher.start();  // the field is filled: the account of the first start stays
-  EXPECT_EQ(model_.text("编辑框_Cook"), "c-a");
+  EXPECT_EQ(model_.text(ctl::编辑框_Cook), "c-a");
   publisher.start();
   EXPECT_EQ(boxes_.messages.size(), 1u);
   EXPECT_TRUE(publisher.running());
@@ -320,11 +321,11 @@ class CookieWriteBackTest : public PublisherLoopTest {
 };
 
 TEST_F(CookieWriteBackTest, ConfirmedCookieGoesToThePublishingAccountEvenWhenAnotherIsSelected) {
-  model_.set_text("编辑框_Cook", "");
-  ReportList& accounts = model_.list("超级列表框_用户");
+  model_.set_text(ctl::编辑框_Cook, "");
+  ReportList& accounts = model_.list(ctl::超级列表框_用户);
   accounts.append_numbered({"alice", "c-a", ""});
   accounts.append_numbered({"bob", "c-b", ""});
-  model_.combo_add("组合框_用户", "bob");
+  model_.combo_add(ctl::组合框_用户, "bob");
   add_article("A");
   platform_.answer = [&](const FakePlatform::Submission&, const CookieWriteBack& write_back) {
     accounts.set_selection(1);  // meanwhile the user clicked bob
@@ -335,7 +336,7 @@ TEST_F(CookieWriteBackTest, ConfirmedCookieGoesToThePublishingAccountEvenWhenAno
   publisher.start();
   ASSERT_TRUE(wait_until([&] { return platform_.count() == 1; }));
   publisher.stop();
-  EXPECT_EQ(model_.text("编辑框_Cook"), "c-a; sid_guard=2");
+  EXPECT_EQ(model_.text(ctl::编辑框_Cook), "c-a; sid_guard=2");
   EXPECT_EQ(accounts.cell(0, 2), "c-a; sid_guard=2");
   EXPECT_EQ(accounts.cell(1, 2), "c-b");
   EXPECT_EQ(stored_cookie("alice"), "c-a; sid_guard=2");
@@ -343,7 +344,7 @@ TEST_F(CookieWriteBackTest, ConfirmedCookieGoesToThePublishingAccountEvenWhenAno
 }
 
 TEST_F(CookieWriteBackTest, WithoutAKnownAccountTheRowHoldingTheSentCookieIsUsed) {
-  ReportList& accounts = model_.list("超级列表框_用户");
+  ReportList& accounts = model_.list(ctl::超级列表框_用户);
   accounts.append_numbered({"alice", "c-a", ""});
   accounts.append_numbered({"bob", "sid=1", ""});  // the field's cookie, set by someone else
   accounts.set_selection(0);
@@ -374,7 +375,7 @@ SystemTime local_time_at(int hour, int minute) {
 }
 
 TEST_F(PublisherLoopTest, HourTimerStartsANewDayAtSevenOnly) {
-  model_.set_text("编辑框_发文_上限", "1");
+  model_.set_text(ctl::编辑框_发文_上限, "1");
   add_article("A");
   add_article("B");
   Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
@@ -396,7 +397,7 @@ TEST_F(PublisherLoopTest, HourTimerStartsANewDayAtSevenOnly) {
   ASSERT_TRUE(wait_until([&] { return platform_.count() == 2; }));
   ASSERT_TRUE(wait_until([&] { return !publisher.running() && !collector_.running(); }));
   EXPECT_EQ(publisher.published_count(), 1);
-  EXPECT_EQ(model_.text("标签_当前已发"), G("当前已发： 1 篇"));
+  EXPECT_EQ(model_.text(ctl::标签_当前已发), G("当前已发： 1 篇"));
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include "net/encodings.hpp"
 #include "publish/article_submission.hpp"
 #include "publish/publisher.hpp"
-#include "publish/title_registry.hpp"
+#include "net/title_registry.hpp"
 #include "sandbox_fixture.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -37,11 +38,11 @@ class SubmissionSandboxTest : public testing::SandboxTest {
   void start(const std::string& settings = "") {
     start_sandbox(scenario(settings));
     if (IsSkipped() || HasFatalFailure()) return;
-    model_.list("超级列表框_用户").append_numbered({"demo-user", testing::kSandboxCookie, ""});
-    model_.combo_add("组合框_用户", "demo-user");
-    model_.combo_select("组合框_用户", 0);
-    model_.set_text("编辑框_发文_上限", "100");
-    model_.set_text("编辑框_发文_过高_延迟", "1");
+    model_.list(ctl::超级列表框_用户).append_numbered({"demo-user", testing::kSandboxCookie, ""});
+    model_.combo_add(ctl::组合框_用户, "demo-user");
+    model_.combo_select(ctl::组合框_用户, 0);
+    model_.set_text(ctl::编辑框_发文_上限, "100");
+    model_.set_text(ctl::编辑框_发文_过高_延迟, "1");
   }
   // An article as the collector would hold it, with the sandbox's pictures.
   void add_article(const Text& title, bool ticked = true) {
@@ -65,12 +66,12 @@ TEST_F(SubmissionSandboxTest, AnArticlesWholeRoad) {
   start();
   if (IsSkipped()) return;
   load_synonym_table(G("营养|养分\r\n第一段|首段"));
-  model_.list("超级列表框_大鱼号").append_numbered({"author-a", "A", ""});
+  model_.list(ctl::超级列表框_大鱼号).append_numbered({"author-a", "A", ""});
   Collector collector(model_, WorkerPace{1h});
   Publisher publisher(model_, boxes_, collector, pace_);
   collector.start();
   publisher.start();
-  ASSERT_TRUE(wait_until([&] { return model_.list("超级列表框_发文日志").row_count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return model_.list(ctl::超级列表框_发文日志).row_count() == 1; }));
   publisher.stop();
   collector.stop();
   load_synonym_table("");
@@ -80,7 +81,7 @@ TEST_F(SubmissionSandboxTest, AnArticlesWholeRoad) {
   EXPECT_EQ(row[1], G("冬天的营养"));
   EXPECT_EQ(row[3], G("第一段*----*第二段*----*"));  // picture 1 is a text image: removed, no mark
   EXPECT_EQ(row[5], "SUCCESS");
-  const auto log = model_.list("超级列表框_发文日志").row(0);
+  const auto log = model_.list(ctl::超级列表框_发文日志).row(0);
   EXPECT_EQ(log[0], "1");
   EXPECT_EQ(log[1], G("冬天的营养"));
   EXPECT_TRUE(contains(log[2], G("年")) && contains(log[2], G("日"))) << to_utf8(log[2]);
@@ -125,11 +126,11 @@ TEST_F(SubmissionSandboxTest, AnArticlesWholeRoad) {
   EXPECT_TRUE(is_title_registered(G("冬天的营养")));
   Collector again(model_, WorkerPace{1h});
   again.start();
-  ASSERT_TRUE(wait_until([&] { return model_.list("超级列表框_采集日志").row_count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return model_.list(ctl::超级列表框_采集日志).row_count() == 1; }));
   again.stop();
   EXPECT_EQ(model_.list(kWaitingList).row_count(), 1);
-  EXPECT_EQ(model_.list("超级列表框_采集日志").row(0),
-            (std::vector<Text>{"1", G("冬天的营养"), model_.list("超级列表框_采集日志").cell(0, 2), G("文章重复")}));
+  EXPECT_EQ(model_.list(ctl::超级列表框_采集日志).row(0),
+            (std::vector<Text>{"1", G("冬天的营养"), model_.list(ctl::超级列表框_采集日志).cell(0, 2), G("文章重复")}));
 }
 
 TEST_F(SubmissionSandboxTest, ConfirmationOnceThenTheRefreshedCookieIsWrittenBack) {
@@ -138,16 +139,16 @@ TEST_F(SubmissionSandboxTest, ConfirmationOnceThenTheRefreshedCookieIsWrittenBac
   add_article(G("标题一"));
   Collector collector(model_, pace_);
   Publisher publisher(model_, boxes_, collector, pace_);
-  model_.set_checked("选择框_发布被选中", true);
+  model_.set_checked(ctl::选择框_发布被选中, true);
   publisher.start();
-  ASSERT_TRUE(wait_until([&] { return model_.list("超级列表框_发文日志").row_count() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return model_.list(ctl::超级列表框_发文日志).row_count() == 1; }));
   publisher.stop();
 
   EXPECT_EQ(model_.list(kWaitingList).cell(0, kArticleState), "SUCCESS");
-  const Text cookie = model_.text("编辑框_Cook");
+  const Text cookie = model_.text(ctl::编辑框_Cook);
   EXPECT_TRUE(contains(cookie, "sid_guard=")) << cookie;
   EXPECT_TRUE(contains(cookie, testing::kSandboxCookie)) << cookie;
-  EXPECT_EQ(model_.list("超级列表框_用户").cell(0, 2), cookie);
+  EXPECT_EQ(model_.list(ctl::超级列表框_用户).cell(0, 2), cookie);
   EXPECT_EQ(ini_read((dir_ / "user" / "demo-user.ini").string(), G("用户信息"), G("用户cook")), cookie);
   const auto submissions = sandbox_log()["submissions"];
   ASSERT_EQ(submissions.size(), 2u);
@@ -174,14 +175,14 @@ TEST_F(SubmissionSandboxTest, PlatformRefusalsArePassedOnAndTooFrequentBacksOff)
   add_article(G("标题二"));
   Collector collector(model_, pace_);
   Publisher publisher(model_, boxes_, collector, pace_);
-  model_.set_checked("选择框_发布被选中", true);
+  model_.set_checked(ctl::选择框_发布被选中, true);
   publisher.start();
-  ASSERT_TRUE(wait_until([&] { return model_.list("超级列表框_发文日志").row_count() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return model_.list(ctl::超级列表框_发文日志).row_count() == 2; }));
   publisher.stop();
   EXPECT_EQ(model_.list(kWaitingList).cell(0, kArticleState), "SUCCESS");
   const Text refusal = model_.list(kWaitingList).cell(1, kArticleState);
   EXPECT_EQ(refusal, G("ERROR:发文频率过高，请稍后再试"));
-  EXPECT_EQ(model_.list("超级列表框_发文日志").cell(1, 3), refusal);
+  EXPECT_EQ(model_.list(ctl::超级列表框_发文日志).cell(1, 3), refusal);
   EXPECT_EQ(publisher.published_count(), 1);
   EXPECT_FALSE(is_title_registered(G("标题二")));
 }

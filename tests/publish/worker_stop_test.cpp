@@ -7,6 +7,7 @@
 #include "publish/workers_wiring.hpp"
 #include "sandbox_fixture.hpp"
 #include "slow_http_server.hpp"
+#include "ui_state/control_names.hpp"
 
 // Stopping a worker wherever it is: in a request, between the steps of a submission, in a wait. The stop
 // ends the thread before its next request or list write, leaves no row half-written and no list locked.
@@ -23,7 +24,7 @@ class NoBoxes : public MessageBoxes {
   bool ask(const Text&) override { return false; }
 };
 
-const char* const kLists[] = {"超级列表框_大鱼号", "超级列表框_等待发送", "超级列表框_采集日志", "超级列表框_发文日志"};
+const char* const kLists[] = {ctl::超级列表框_大鱼号, ctl::超级列表框_等待发送, ctl::超级列表框_采集日志, ctl::超级列表框_发文日志};
 
 std::vector<std::vector<Text>> snapshot(const WindowModel& model) {
   std::vector<std::vector<Text>> rows;
@@ -37,7 +38,7 @@ std::vector<std::vector<Text>> snapshot(const WindowModel& model) {
 
 // Every row the workers wrote is whole: numbered in order, no cell missing, states from the known set.
 void expect_rows_complete(const WindowModel& model, const std::string& context) {
-  for (const char* name : {"超级列表框_等待发送", "超级列表框_采集日志", "超级列表框_发文日志"}) {
+  for (const char* name : {ctl::超级列表框_等待发送, ctl::超级列表框_采集日志, ctl::超级列表框_发文日志}) {
     const ReportList& list = model.list(name);
     for (int r = 0; r < list.row_count(); ++r) {
       const auto row = list.row(r);
@@ -45,7 +46,7 @@ void expect_rows_complete(const WindowModel& model, const std::string& context) 
       for (size_t c = 1; c < row.size(); ++c) EXPECT_FALSE(row[c].empty()) << name << " row " << r << " " << context;
     }
   }
-  const ReportList& authors = model.list("超级列表框_大鱼号");
+  const ReportList& authors = model.list(ctl::超级列表框_大鱼号);
   for (int r = 0; r < authors.row_count(); ++r) {
     const Text state = authors.cell(r, 3);
     EXPECT_TRUE(state.empty() || state == G("正常") || state == G("失效")) << context;
@@ -93,11 +94,11 @@ class WorkerStopTest : public testing::SandboxTest {
     set_service_config(config);
   }
   static void fill(WindowModel& model) {
-    for (int a = 0; a < 4; ++a) model.list("超级列表框_大鱼号").append_numbered({"author-" + std::to_string(a), "N", ""});
-    model.list("超级列表框_用户").append_numbered({"demo-user", testing::kSandboxCookie, ""});
-    model.combo_add("组合框_用户", "demo-user");
-    model.combo_select("组合框_用户", 0);
-    model.set_text("编辑框_发文_上限", "100");
+    for (int a = 0; a < 4; ++a) model.list(ctl::超级列表框_大鱼号).append_numbered({"author-" + std::to_string(a), "N", ""});
+    model.list(ctl::超级列表框_用户).append_numbered({"demo-user", testing::kSandboxCookie, ""});
+    model.combo_add(ctl::组合框_用户, "demo-user");
+    model.combo_select(ctl::组合框_用户, 0);
+    model.set_text(ctl::编辑框_发文_上限, "100");
   }
   static std::chrono::milliseconds timed_stop(const std::function<void()>& stop) {
     const auto t0 = Clock::now();
@@ -136,7 +137,7 @@ TEST_F(WorkerStopTest, PublisherStoppedAtManyPointsLeavesWholeRowsOnly) {
   for (const int after_ms : {0, 2, 5, 10, 20, 40, 70, 110, 160, 230, 330, 480}) {
     WindowModel model;
     fill(model);
-    model.set_text("编辑框_Cook", testing::kSandboxCookie);
+    model.set_text(ctl::编辑框_Cook, testing::kSandboxCookie);
     for (int i = 0; i < 6; ++i)
       append_article(model, {"T" + std::to_string(i), "2019-01-03T14:05:00.000", G("一*----*二"),
                              image_address("a.png") + "*----*" + image_address("b.png") + "*----*", ""});
@@ -159,7 +160,7 @@ TEST_F(WorkerStopTest, PublisherStoppedAtManyPointsLeavesWholeRowsOnly) {
     }
     EXPECT_GE(publisher.published_count(), successes) << context;
     EXPECT_LE(publisher.published_count(), successes + 1) << context;
-    EXPECT_LE(model.list("超级列表框_发文日志").row_count(), successes) << context;
+    EXPECT_LE(model.list(ctl::超级列表框_发文日志).row_count(), successes) << context;
   }
 }
 
@@ -173,7 +174,7 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   ASSERT_TRUE(wait_until([&] { return slow_->requests() >= 1; }));  // waiting for the registry
   EXPECT_LT(timed_stop([&] { collector.stop(); }), 500ms);
 
-  model.set_text("编辑框_Cook", testing::kSandboxCookie);
+  model.set_text(ctl::编辑框_Cook, testing::kSandboxCookie);
   append_article(model, {"T", "2019-01-03T14:05:00.000", G("一"), image_address("a.png") + "*----*", ""});
   PublishSteps steps = platform_publish_steps();
   steps.register_title = [](const Text&) {};
@@ -182,7 +183,7 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   ASSERT_TRUE(wait_until([&] { return slow_->requests() >= 2; }));  // waiting for the network time
   EXPECT_LT(timed_stop([&] { publisher.stop(); }), 500ms);
   EXPECT_EQ(model.list(kWaitingList).cell(0, kArticleState), "SUCCESS");
-  EXPECT_EQ(model.list("超级列表框_发文日志").row_count(), 0);  // its log row was never begun
+  EXPECT_EQ(model.list(ctl::超级列表框_发文日志).row_count(), 0);  // its log row was never begun
 }
 
 TEST_F(WorkerStopTest, ClosingTheWindowEndsBothWorkers) {
@@ -190,7 +191,7 @@ TEST_F(WorkerStopTest, ClosingTheWindowEndsBothWorkers) {
   slow_plain_services(30s);
   WindowModel model;
   fill(model);
-  model.set_text("编辑框_Cook", testing::kSandboxCookie);
+  model.set_text(ctl::编辑框_Cook, testing::kSandboxCookie);
   append_article(model, {"T", "2019-01-03T14:05:00.000", G("一"), image_address("a.png") + "*----*", ""});
   Routes routes;
   wire_collect_and_publish(model, boxes_, routes);

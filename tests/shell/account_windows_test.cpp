@@ -11,11 +11,12 @@
 #include "feature_fixture.hpp"
 #include "shell/login_window.hpp"
 #include "shell/phone_window.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kAccounts = "超级列表框_用户";
+constexpr const char* kAccounts = ctl::超级列表框_用户;
 
 class AccountWindowsTest : public testing::FeatureWindowTest {
  protected:
@@ -61,7 +62,7 @@ TEST_F(AccountWindowsTest, ALoginThroughTheViewAddsTheRowAndTheFile) {
   const Text cookies = rows.cell(0, 2);
   for (const char* item : {"sessionid=", "sid_tt=", "sid_guard="}) EXPECT_NE(cookies.find(item), Text::npos) << cookies;
   EXPECT_EQ(stored_cookie(name), cookies);
-  EXPECT_EQ(model().combo_items("组合框_用户"), std::vector<Text>{name});
+  EXPECT_EQ(model().combo_items(ctl::组合框_用户), std::vector<Text>{name});
 }
 
 TEST_F(AccountWindowsTest, ALoginOfAListedAccountIsRefusedAndClosesTheWindow) {

@@ -11,6 +11,7 @@
 #include "accounts/user_store.hpp"
 #include "core/gbk.hpp"
 #include "feature_fixture.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -27,17 +28,17 @@ class AnalyticsPagesTest : public testing::FeatureWindowTest {
 TEST_F(AnalyticsPagesTest, ShowingThePagesFillsThemFromTheSandbox) {
   app_->on_main_window_created();
   EXPECT_TRUE(boxes_->shown.empty());  // the sandbox's document names version 1.0
-  EXPECT_TRUE(model().text("窗口标题").ends_with(" v1.0"));
-  ASSERT_EQ(model().combo_text("组合框_数据分析_用户"), G("测试作者"));
+  EXPECT_TRUE(model().text(ctl::窗口标题).ends_with(" v1.0"));
+  ASSERT_EQ(model().combo_text(ctl::组合框_数据分析_用户), G("测试作者"));
 
   QTabWidget* tabs = app_->window().tabs();
   tabs->setCurrentIndex(6);
-  EXPECT_EQ(model().list("超级列表框_数据_分析").row_count(), 7);
+  EXPECT_EQ(model().list(ctl::超级列表框_数据_分析).row_count(), 7);
   snap(app_->window(), "statistics-page.png");
 
   tabs->setCurrentIndex(7);
-  EXPECT_EQ(model().list("超级列表框_收益_分析").row_count(), 7);
-  EXPECT_TRUE(to_utf8(model().text("标签_近30日")).starts_with("近30日 "));
+  EXPECT_EQ(model().list(ctl::超级列表框_收益_分析).row_count(), 7);
+  EXPECT_TRUE(to_utf8(model().text(ctl::标签_近30日)).starts_with("近30日 "));
   snap(app_->window(), "income-page.png");
   model().set_visible("分组框7", true);
   snap(app_->window(), "income-page-details.png");
@@ -51,14 +52,14 @@ TEST_F(AnalyticsPagesTest, ShowingThePagesFillsThemFromTheSandbox) {
 
 TEST_F(AnalyticsPagesTest, PickingAnotherPeriodIsRefused) {
   app_->on_main_window_created();
-  auto* period = qobject_cast<QComboBox*>(app_->window().control("组合框_数据分析_时间"));
+  auto* period = qobject_cast<QComboBox*>(app_->window().control(ctl::组合框_数据分析_时间));
   ASSERT_NE(period, nullptr);
   app_->window().tabs()->setCurrentIndex(6);
   emit period->activated(2);
   process_events();
   EXPECT_EQ(boxes_->shown, std::vector<std::string>{"助手暂时只支持查询7天的记录！"});
   EXPECT_EQ(period->currentIndex(), 0);
-  EXPECT_EQ(model().list("超级列表框_数据_分析").row_count(), 7);
+  EXPECT_EQ(model().list(ctl::超级列表框_数据_分析).row_count(), 7);
 }
 
 TEST_F(AnalyticsPagesTest, AnUpdateTakenEndsTheStartUp) {
@@ -67,19 +68,19 @@ TEST_F(AnalyticsPagesTest, AnUpdateTakenEndsTheStartUp) {
   app_->on_main_window_created();
   EXPECT_EQ(boxes_->shown, std::vector<std::string>{"程序有新的版本：v1.1 是否更新！"});
   EXPECT_TRUE(app_->context().ending());
-  EXPECT_EQ(model().list("超级列表框_用户").row_count(), 0);  // the later start-up steps did not run
-  EXPECT_FALSE(model().text("窗口标题").ends_with(" v1.0"));
+  EXPECT_EQ(model().list(ctl::超级列表框_用户).row_count(), 0);  // the later start-up steps did not run
+  EXPECT_FALSE(model().text(ctl::窗口标题).ends_with(" v1.0"));
 }
 
 TEST_F(AnalyticsPagesTest, TheFeedbackButtonSendsToTheVendorsService) {
   const size_t before = sandbox().log()["feedback"].size();
-  auto* send = qobject_cast<QPushButton*>(app_->window().control("按钮_提反馈意见"));
+  auto* send = qobject_cast<QPushButton*>(app_->window().control(ctl::按钮_提反馈意见));
   ASSERT_NE(send, nullptr);
-  model().set_text("编辑框_反馈意见", "");
-  model().set_text("编辑框_QQ", "");
+  model().set_text(ctl::编辑框_反馈意见, "");
+  model().set_text(ctl::编辑框_QQ, "");
   send->click();
   EXPECT_EQ(boxes_->shown, std::vector<std::string>{"反馈信息不能为空！"});
-  model().set_text("编辑框_反馈意见", G("建议"));
+  model().set_text(ctl::编辑框_反馈意见, G("建议"));
   send->click();
   const auto stored = sandbox().log()["feedback"];
   ASSERT_EQ(stored.size(), before + 1);

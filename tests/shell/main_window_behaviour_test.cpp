@@ -24,6 +24,7 @@
 #include "editor/synonyms.hpp"
 #include "shell/report_list_view.hpp"
 #include "shell_fixture.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -62,22 +63,22 @@ TEST_F(MainWindowBehaviour, StartupRunsItsStepsInOrder) {
   WindowModel& model = app_->model();
   app_->routes().update_check = [&] {
     steps.push_back("update");
-    EXPECT_TRUE(model.combo_items("组合框_大鱼_导航栏").empty());
+    EXPECT_TRUE(model.combo_items(ctl::组合框_大鱼_导航栏).empty());
   };
   app_->routes().load_accounts = [&] {
     steps.push_back("accounts");
-    EXPECT_EQ(model.combo_text("组合框_大鱼_导航栏"), G("甲"));
-    EXPECT_EQ(model.list("超级列表框_大鱼号").row_count(), 1);
-    EXPECT_EQ(model.text("编辑框_发文_上限"), "12");
-    EXPECT_EQ(model.text("编辑框_发文_过高_延迟"), "");  // absent key: the box empties
+    EXPECT_EQ(model.combo_text(ctl::组合框_大鱼_导航栏), G("甲"));
+    EXPECT_EQ(model.list(ctl::超级列表框_大鱼号).row_count(), 1);
+    EXPECT_EQ(model.text(ctl::编辑框_发文_上限), "12");
+    EXPECT_EQ(model.text(ctl::编辑框_发文_过高_延迟), "");  // absent key: the box empties
     EXPECT_GT(synonym_table().size(), 0u);
   };
   app_->on_main_window_created();
   EXPECT_EQ(steps, (std::vector<std::string>{"update", "accounts"}));
   EXPECT_TRUE(std::filesystem::is_directory(home_ / "user"));  // made if missing
   sync();
-  EXPECT_EQ(widget<QComboBox>("组合框_大鱼_导航栏")->currentText(), "甲");
-  EXPECT_EQ(widget<QLineEdit>("编辑框_发文_上限")->text(), "12");
+  EXPECT_EQ(widget<QComboBox>(ctl::组合框_大鱼_导航栏)->currentText(), "甲");
+  EXPECT_EQ(widget<QLineEdit>(ctl::编辑框_发文_上限)->text(), "12");
 }
 
 TEST_F(MainWindowBehaviour, UpdateCheckCanEndTheProgram) {
@@ -87,7 +88,7 @@ TEST_F(MainWindowBehaviour, UpdateCheckCanEndTheProgram) {
   app_->routes().load_accounts = [&] { accounts_loaded = true; };
   app_->on_main_window_created();
   EXPECT_FALSE(accounts_loaded);
-  EXPECT_TRUE(app_->model().combo_items("组合框_大鱼_导航栏").empty());
+  EXPECT_TRUE(app_->model().combo_items(ctl::组合框_大鱼_导航栏).empty());
 }
 
 TEST_F(MainWindowBehaviour, RightClickMenus) {
@@ -95,19 +96,19 @@ TEST_F(MainWindowBehaviour, RightClickMenus) {
   QMenu* article_menu = w.menu("article_menu");
   QMenu* account_menu = w.menu("account_menu");
 
-  right_click(w.report_list("超级列表框_等待发送"), -1);  // empty list, nothing selected
+  right_click(w.report_list(ctl::超级列表框_等待发送), -1);  // empty list, nothing selected
   EXPECT_FALSE(article_menu->isVisible());
 
   add_article("甲");
   add_article("乙");
   sync();
-  right_click(w.report_list("超级列表框_等待发送"), 1);
-  EXPECT_EQ(app_->model().list("超级列表框_等待发送").selection(), 1);
+  right_click(w.report_list(ctl::超级列表框_等待发送), 1);
+  EXPECT_EQ(app_->model().list(ctl::超级列表框_等待发送).selection(), 1);
   EXPECT_TRUE(article_menu->isVisible());
   article_menu->close();
 
   // The account menu opens whether or not a row is there.
-  right_click(w.report_list("超级列表框_用户"), -1);
+  right_click(w.report_list(ctl::超级列表框_用户), -1);
   EXPECT_TRUE(account_menu->isVisible());
   account_menu->close();
 }
@@ -143,8 +144,8 @@ TEST_F(MainWindowBehaviour, AddingAuthorsThroughTheWindow) {
   write_category("甲.txt", "一号----known\r\n");
   app_->on_main_window_created();
   sync();
-  auto* edit = widget<QLineEdit>("编辑框_大鱼号");
-  auto* add = widget<QPushButton>("按钮_大鱼号");
+  auto* edit = widget<QLineEdit>(ctl::编辑框_大鱼号);
+  auto* add = widget<QPushButton>(ctl::按钮_大鱼号);
   const auto add_address = [&](const char* address) {
     edit->clear();
     QTest::keyClicks(edit, QString::fromUtf8(address));
@@ -155,7 +156,7 @@ TEST_F(MainWindowBehaviour, AddingAuthorsThroughTheWindow) {
   add_address("https://mp.dayu.com/home?mid=new1&client=pc");
   EXPECT_EQ(boxes_->shown, (std::vector<std::string>{"作者参数有误，请核对再重新添加！", "该作者已存在，不能重复添加！"}));
   sync();
-  auto* view = app_->window().report_list("超级列表框_大鱼号");
+  auto* view = app_->window().report_list(ctl::超级列表框_大鱼号);
   ASSERT_EQ(view->model()->rowCount(), 2);
   EXPECT_EQ(view->model()->index(1, 0).data().toString(), "2");
   EXPECT_EQ(view->model()->index(1, 1).data().toString(), "new1");
@@ -169,7 +170,7 @@ TEST_F(MainWindowBehaviour, PickingAnotherCategoryClearsTheWaitingList) {
   add_article("待发");
   append_collection_log(app_->model(), G("日志"), "1", reason_duplicate());
   sync();
-  auto* combo = widget<QComboBox>("组合框_大鱼_导航栏");
+  auto* combo = widget<QComboBox>(ctl::组合框_大鱼_导航栏);
   ASSERT_EQ(combo->count(), 2);
   const int other = 1 - combo->currentIndex();
 
@@ -182,33 +183,33 @@ TEST_F(MainWindowBehaviour, PickingAnotherCategoryClearsTheWaitingList) {
   EXPECT_EQ(app_->model().list(kCollectionLog).row_count(), 1);
   sync();
   EXPECT_EQ(app_->window().report_list(kWaitingList)->model()->rowCount(), 0);
-  EXPECT_EQ(app_->window().report_list("超级列表框_大鱼号")->model()->rowCount(), combo->currentText() == "乙" ? 2 : 1);
+  EXPECT_EQ(app_->window().report_list(ctl::超级列表框_大鱼号)->model()->rowCount(), combo->currentText() == "乙" ? 2 : 1);
 }
 
 TEST_F(MainWindowBehaviour, TypedSettingSurvivesARestart) {
   app_->on_main_window_created();
   sync();
-  auto* delay = widget<QLineEdit>("编辑框_发文_过高_延迟");
+  auto* delay = widget<QLineEdit>(ctl::编辑框_发文_过高_延迟);
   EXPECT_EQ(delay->text(), "");  // no settings file yet
   QTest::keyClick(delay, Qt::Key_4);
   EXPECT_EQ(ini_read(program_path("/软件配置.ini"), G("发文设置"), G("发文频率过高")), "4");
   QTest::keyClick(delay, Qt::Key_5);
   EXPECT_EQ(ini_read(program_path("/软件配置.ini"), G("发文设置"), G("发文频率过高")), "45");
-  auto* limit = widget<QLineEdit>("编辑框_发文_上限");
+  auto* limit = widget<QLineEdit>(ctl::编辑框_发文_上限);
   QTest::keyClicks(limit, "9");
   QTest::keyClick(limit, Qt::Key_Backspace);
 
   restart();
   app_->on_main_window_created();
   sync();
-  EXPECT_EQ(widget<QLineEdit>("编辑框_发文_过高_延迟")->text(), "45");
-  EXPECT_EQ(widget<QLineEdit>("编辑框_发文_上限")->text(), "");
+  EXPECT_EQ(widget<QLineEdit>(ctl::编辑框_发文_过高_延迟)->text(), "45");
+  EXPECT_EQ(widget<QLineEdit>(ctl::编辑框_发文_上限)->text(), "");
   EXPECT_EQ(ini_read(program_path("/软件配置.ini"), G("发文设置"), G("每天发文上限"), "absent"), "");
 }
 
 TEST_F(MainWindowBehaviour, ClosingSavesEveryAccountThenStopsTheWorkers) {
   app_->on_main_window_created();
-  ReportList& accounts = app_->model().list("超级列表框_用户");
+  ReportList& accounts = app_->model().list(ctl::超级列表框_用户);
   const std::vector<std::pair<Text, Text>> rows = {
       {G("账号甲"), "sid=1; a=b"}, {"team/b", "sid=2"}, {G("账号丙"), ""}};
   for (const auto& [name, cookies] : rows) accounts.append_numbered({name, cookies, ""});
@@ -235,7 +236,7 @@ TEST_F(MainWindowBehaviour, DetailsPanelFollowsTheMouse) {
   w.show();
   w.tabs()->setCurrentIndex(7);
   sync();
-  auto* label = widget<QLabel>("标签_查看明细");
+  auto* label = widget<QLabel>(ctl::标签_查看明细);
   auto* panel = widget<QGroupBox>("分组框7");
   EXPECT_FALSE(panel->isVisible());
   QTest::mousePress(label, Qt::LeftButton);
@@ -271,22 +272,22 @@ TEST_F(MainWindowBehaviour, EventsReachTheirRoutes) {
   int page = -1;
   r.page_changed = [&](int p) { page = p; };
 
-  app_->model().set_enabled("按钮_终止_监控", true);
-  app_->model().set_enabled("按钮_终止_发文", true);
+  app_->model().set_enabled(ctl::按钮_终止_监控, true);
+  app_->model().set_enabled(ctl::按钮_终止_发文, true);
   sync();
-  for (const char* b : {"按钮_启动_监控", "按钮_终止_监控", "按钮_启动_发文", "按钮_终止_发文", "按钮_提反馈意见"})
+  for (const char* b : {ctl::按钮_启动_监控, ctl::按钮_终止_监控, ctl::按钮_启动_发文, ctl::按钮_终止_发文, ctl::按钮_提反馈意见})
     QTest::mouseClick(widget<QPushButton>(b), Qt::LeftButton);
   for (const char* item : {"添加用户", "删除用户", "手机验证"}) choose("account_menu", item);
   choose("article_menu", "查看文章");
-  auto* period = widget<QComboBox>("组合框_数据分析_时间");
+  auto* period = widget<QComboBox>(ctl::组合框_数据分析_时间);
   period->setCurrentIndex(2);
   emit period->activated(2);
-  EXPECT_EQ(app_->model().combo_text("组合框_数据分析_时间"), G("一个月"));
+  EXPECT_EQ(app_->model().combo_text(ctl::组合框_数据分析_时间), G("一个月"));
   app_->window().tabs()->setCurrentIndex(6);
   EXPECT_EQ(page, 6);
   EXPECT_EQ(app_->model().current_page(), 6);
 
-  auto* timer = qobject_cast<QTimer*>(app_->window().control("时钟_更新当前小时"));
+  auto* timer = qobject_cast<QTimer*>(app_->window().control(ctl::时钟_更新当前小时));
   ASSERT_TRUE(timer);
   EXPECT_EQ(timer->interval(), 1800000);
   timer->start(1);
@@ -303,8 +304,8 @@ TEST_F(MainWindowBehaviour, WorkerChangesReachTheWidgets) {
   constexpr int kRows = 250000;
   std::thread worker([&] {
     for (int i = 0; i < kRows; ++i) append_collection_log(app_->model(), "t" + std::to_string(i), "1", reason_duplicate());
-    app_->model().set_text("标签_当前已发", G("当前已发： 7 篇"));
-    app_->model().set_enabled("按钮_终止_发文", true);
+    app_->model().set_text(ctl::标签_当前已发, G("当前已发： 7 篇"));
+    app_->model().set_enabled(ctl::按钮_终止_发文, true);
   });
   worker.join();
   sync();
@@ -312,8 +313,8 @@ TEST_F(MainWindowBehaviour, WorkerChangesReachTheWidgets) {
   EXPECT_LE(inserted.count(), 3);
   EXPECT_EQ(view->model()->index(kRows - 1, 1).data().toString(), QString("t%1").arg(kRows - 1));
   EXPECT_EQ(find_logged_title(app_->model(), "t249999"), kRows - 1);
-  EXPECT_EQ(widget<QLabel>("标签_当前已发")->text(), "当前已发： 7 篇");
-  EXPECT_TRUE(widget<QPushButton>("按钮_终止_发文")->isEnabled());
+  EXPECT_EQ(widget<QLabel>(ctl::标签_当前已发)->text(), "当前已发： 7 篇");
+  EXPECT_TRUE(widget<QPushButton>(ctl::按钮_终止_发文)->isEnabled());
 
   // Ticking a row's check box writes the model ("只发布被选中" reads it).
   add_article("甲");
@@ -321,8 +322,8 @@ TEST_F(MainWindowBehaviour, WorkerChangesReachTheWidgets) {
   auto* waiting = app_->window().report_list(kWaitingList);
   waiting->model()->setData(waiting->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
   EXPECT_TRUE(app_->model().list(kWaitingList).checked(0));
-  QTest::mouseClick(widget<QCheckBox>("选择框_发布被选中"), Qt::LeftButton);
-  EXPECT_TRUE(app_->model().checked("选择框_发布被选中"));
+  QTest::mouseClick(widget<QCheckBox>(ctl::选择框_发布被选中), Qt::LeftButton);
+  EXPECT_TRUE(app_->model().checked(ctl::选择框_发布被选中));
 }
 
 }  // namespace

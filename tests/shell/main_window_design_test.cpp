@@ -15,6 +15,7 @@
 #include "shell/report_list_view.hpp"
 #include "shell/ui_dump.hpp"
 #include "shell_fixture.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -31,82 +32,82 @@ struct Expected {
 // Written out from the window's design, independently of the table the shell builds from.
 const std::vector<Expected>& expected_controls() {
   static const std::vector<Expected> e = {
-      {"超级列表框_用户", "report list", 0, "", nullptr, {{"ID", 50}, {"账号名称", 100}, {"Cookies", 200}, {"状态", 100}}},
+      {ctl::超级列表框_用户, "report list", 0, "", nullptr, {{"ID", 50}, {"账号名称", 100}, {"Cookies", 200}, {"状态", 100}}},
       {"标签1", "label", 1, "", "作者主页"},
-      {"编辑框_大鱼号", "edit box", 1, "", ""},
-      {"按钮_大鱼号", "button", 1, "", "添加"},
-      {"组合框_大鱼_导航栏", "drop-down list", 1, "", nullptr},
-      {"超级列表框_大鱼号", "report list", 1, "", nullptr, {{"ID", 60}, {"作者主页", 250}, {"作者名称", 100}, {"状态", 100}}},
-      {"按钮_启动_监控", "button", 2, "", "启动[监控]"},
-      {"按钮_终止_监控", "button", 2, "", "终止[监控]"},
+      {ctl::编辑框_大鱼号, "edit box", 1, "", ""},
+      {ctl::按钮_大鱼号, "button", 1, "", "添加"},
+      {ctl::组合框_大鱼_导航栏, "drop-down list", 1, "", nullptr},
+      {ctl::超级列表框_大鱼号, "report list", 1, "", nullptr, {{"ID", 60}, {"作者主页", 250}, {"作者名称", 100}, {"状态", 100}}},
+      {ctl::按钮_启动_监控, "button", 2, "", "启动[监控]"},
+      {ctl::按钮_终止_监控, "button", 2, "", "终止[监控]"},
       {"标签2", "label", 2, "", "文章参考时间"},
-      {"编辑框_参考时间", "edit box", 2, "", "1440"},
+      {ctl::编辑框_参考时间, "edit box", 2, "", "1440"},
       {"标签3", "label", 2, "", "分钟之内的文章"},
-      {"选择框_发布被选中", "check box", 2, "", "只发布被选中"},
-      {"超级列表框_等待发送", "report list", 2, "", nullptr,
+      {ctl::选择框_发布被选中, "check box", 2, "", "只发布被选中"},
+      {ctl::超级列表框_等待发送, "report list", 2, "", nullptr,
        {{"ID", 50}, {"标题", 100}, {"时间", 120}, {"内容", 100}, {"图片", 100}, {"状态", 70}}},
-      {"超级列表框_采集日志", "report list", 3, "", nullptr, {{"ID", 50}, {"文章标题", 150}, {"上传时间", 150}, {"事件原因", 150}}},
-      {"按钮_启动_发文", "button", 4, "", "启动[发文]"},
-      {"按钮_终止_发文", "button", 4, "", "终止[发文]"},
+      {ctl::超级列表框_采集日志, "report list", 3, "", nullptr, {{"ID", 50}, {"文章标题", 150}, {"上传时间", 150}, {"事件原因", 150}}},
+      {ctl::按钮_启动_发文, "button", 4, "", "启动[发文]"},
+      {ctl::按钮_终止_发文, "button", 4, "", "终止[发文]"},
       {"标签4", "label", 4, "", "高度"},
-      {"编辑框_高度", "edit box", 4, "", "80"},
+      {ctl::编辑框_高度, "edit box", 4, "", "80"},
       {"标签5", "label", 4, "", "宽度"},
-      {"编辑框_宽度", "edit box", 4, "", "80"},
+      {ctl::编辑框_宽度, "edit box", 4, "", "80"},
       {"标签6", "label", 4, "", "\r\n发送\r\n次数"},
-      {"编辑框_发送次数", "edit box", 4, "", "1"},
-      {"组合框_用户", "drop-down list", 4, "", nullptr},
-      {"编辑框_Cook", "edit box", 4, "", ""},
-      {"超级列表框_发文日志", "report list", 4, "", nullptr, {{"ID", 50}, {"文章标题", 150}, {"上传时间", 150}, {"事件原因", 150}}},
+      {ctl::编辑框_发送次数, "edit box", 4, "", "1"},
+      {ctl::组合框_用户, "drop-down list", 4, "", nullptr},
+      {ctl::编辑框_Cook, "edit box", 4, "", ""},
+      {ctl::超级列表框_发文日志, "report list", 4, "", nullptr, {{"ID", 50}, {"文章标题", 150}, {"上传时间", 150}, {"事件原因", 150}}},
       {"分组框1", "group box", 5, "", "发文频率过高"},
       {"标签7", "label", 5, "分组框1", "等候"},
-      {"编辑框_发文_过高_延迟", "edit box", 5, "分组框1", "30"},
+      {ctl::编辑框_发文_过高_延迟, "edit box", 5, "分组框1", "30"},
       {"标签8", "label", 5, "分组框1", "分钟"},
       {"分组框2", "group box", 5, "", "每天发文上限"},
       {"标签10", "label", 5, "分组框2", "发文"},
-      {"编辑框_发文_上限", "edit box", 5, "分组框2", "100"},
+      {ctl::编辑框_发文_上限, "edit box", 5, "分组框2", "100"},
       {"标签9", "label", 5, "分组框2", "篇"},
-      {"标签_当前已发", "label", 5, "分组框2", "当前已发： 0 篇"},
+      {ctl::标签_当前已发, "label", 5, "分组框2", "当前已发： 0 篇"},
       {"分组框3", "group box", 5, "", "发文处理已有文章后"},
       {"标签13", "label", 5, "分组框3", "等候"},
-      {"编辑框_发文_处理_延迟", "edit box", 5, "分组框3", ""},
+      {ctl::编辑框_发文_处理_延迟, "edit box", 5, "分组框3", ""},
       {"标签12", "label", 5, "分组框3", "分钟"},
-      {"时钟_更新当前小时", "timer", 5, "", nullptr},
-      {"组合框_数据分析_用户", "drop-down list", 6, "", nullptr},
+      {ctl::时钟_更新当前小时, "timer", 5, "", nullptr},
+      {ctl::组合框_数据分析_用户, "drop-down list", 6, "", nullptr},
       {"标签11", "label", 6, "", "时间："},
-      {"组合框_数据分析_时间", "drop-down list", 6, "", nullptr},
-      {"超级列表框_数据_分析", "report list", 6, "", nullptr,
+      {ctl::组合框_数据分析_时间, "drop-down list", 6, "", nullptr},
+      {ctl::超级列表框_数据_分析, "report list", 6, "", nullptr,
        {{"ID", 50}, {"时间", 90}, {"推荐量", 90}, {"阅读量", 80}, {"粉丝阅读量", 80}, {"评论量", 80}, {"转发量", 80}, {"收藏量", 80}}},
-      {"组合框_收益分析_用户", "drop-down list", 7, "", nullptr},
+      {ctl::组合框_收益分析_用户, "drop-down list", 7, "", nullptr},
       {"分组框4", "group box", 7, "", "昨日收益/元"},
-      {"标签_昨日收益", "label", 7, "分组框4", "标签"},
-      {"标签_近30日", "label", 7, "分组框4", "标签"},
+      {ctl::标签_昨日收益, "label", 7, "分组框4", "标签"},
+      {ctl::标签_近30日, "label", 7, "分组框4", "标签"},
       {"分组框5", "group box", 7, "", "本月收益/元"},
-      {"标签_本月收益", "label", 7, "分组框5", "标签"},
-      {"标签_累计收益", "label", 7, "分组框5", "标签"},
+      {ctl::标签_本月收益, "label", 7, "分组框5", "标签"},
+      {ctl::标签_累计收益, "label", 7, "分组框5", "标签"},
       {"分组框6", "group box", 7, "", "可提现金额/元"},
-      {"标签_可提现金额", "label", 7, "分组框6", "标签"},
-      {"标签_查看明细", "label", 7, "分组框6", "查看明细 >"},
-      {"超级列表框_收益_分析", "report list", 7, "", nullptr,
+      {ctl::标签_可提现金额, "label", 7, "分组框6", "标签"},
+      {ctl::标签_查看明细, "label", 7, "分组框6", "查看明细 >"},
+      {ctl::超级列表框_收益_分析, "report list", 7, "", nullptr,
        {{"ID", 30}, {"日期", 60}, {"总计", 50}, {"图文创作收益", 90}, {"视频创作收益", 90}, {"赞赏金额", 60},
         {"微头条创作收益", 100}, {"问答创作收益", 90}, {"其他收益", 60}}},
       {"分组框7", "group box", 7, "", ""},
       {"标签14", "label", 7, "分组框7", "时间区间"},
-      {"标签_时间区间", "label", 7, "分组框7", "时间区间"},
+      {ctl::标签_时间区间, "label", 7, "分组框7", "时间区间"},
       {"标签15", "label", 7, "分组框7", "↓↓↓  明 细  ↓↓↓"},
-      {"标签_图文创作收益", "label", 7, "分组框7", "时间区间"},
-      {"标签_视频创作收益", "label", 7, "分组框7", "时间区间"},
-      {"标签_扣税额", "label", 7, "分组框7", "时间区间"},
-      {"标签_税前收益", "label", 7, "分组框7", "时间区间"},
-      {"标签_税后收益", "label", 7, "分组框7", "时间区间"},
+      {ctl::标签_图文创作收益, "label", 7, "分组框7", "时间区间"},
+      {ctl::标签_视频创作收益, "label", 7, "分组框7", "时间区间"},
+      {ctl::标签_扣税额, "label", 7, "分组框7", "时间区间"},
+      {ctl::标签_税前收益, "label", 7, "分组框7", "时间区间"},
+      {ctl::标签_税后收益, "label", 7, "分组框7", "时间区间"},
       {"分组框8", "group box", 10, "", "意见反馈：您好！欢迎您给我们提出使用中遇到的问题或意见！"},
-      {"编辑框_反馈意见", "edit box", 10, "分组框8", "反馈意见"},
-      {"编辑框_QQ", "edit box", 10, "分组框8", "QQ"},
-      {"按钮_提反馈意见", "button", 10, "分组框8", "提交"},
+      {ctl::编辑框_反馈意见, "edit box", 10, "分组框8", "反馈意见"},
+      {ctl::编辑框_QQ, "edit box", 10, "分组框8", "QQ"},
+      {ctl::按钮_提反馈意见, "button", 10, "分组框8", "提交"},
   };
   return e;
 }
 
-const std::set<std::string> kDisabledAtStart = {"按钮_终止_监控", "按钮_终止_发文", "编辑框_Cook"};
+const std::set<std::string> kDisabledAtStart = {ctl::按钮_终止_监控, ctl::按钮_终止_发文, ctl::编辑框_Cook};
 const std::set<std::string> kHiddenAtStart = {"分组框7"};
 
 // Checks a --dump-ui document against the design.
@@ -152,10 +153,10 @@ void expect_design(const QJsonObject& dump) {
     for (const auto& i : by_name[name]["items"].toArray()) out << i.toString();
     return out;
   };
-  EXPECT_EQ(items("组合框_数据分析_时间"), QStringList({"七天", "十四天", "一个月"}));
-  EXPECT_EQ(items("组合框_用户"), QStringList());
-  EXPECT_TRUE(by_name["超级列表框_等待发送"]["check_boxes"].toBool());
-  EXPECT_FALSE(by_name["超级列表框_用户"]["check_boxes"].toBool());
+  EXPECT_EQ(items(ctl::组合框_数据分析_时间), QStringList({"七天", "十四天", "一个月"}));
+  EXPECT_EQ(items(ctl::组合框_用户), QStringList());
+  EXPECT_TRUE(by_name[ctl::超级列表框_等待发送]["check_boxes"].toBool());
+  EXPECT_FALSE(by_name[ctl::超级列表框_用户]["check_boxes"].toBool());
 
   const QJsonArray menus = dump["menus"].toArray();
   ASSERT_EQ(menus.size(), 2);
@@ -227,7 +228,7 @@ TEST_F(MainWindowDesign, ListsGrowWithTheWindow) {
   w.show();
   w.tabs()->setCurrentIndex(2);
   sync();
-  auto* list = app_->window().report_list("超级列表框_等待发送");
+  auto* list = app_->window().report_list(ctl::超级列表框_等待发送);
   auto* label = widget<QLabel>("标签2");
   QWidget* page = list->parentWidget();
   const QSize list_before = list->size(), label_before = label->size(), page_before = page->size();

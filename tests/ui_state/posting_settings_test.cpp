@@ -7,6 +7,7 @@
 #include "core/ini_store.hpp"
 #include "test_home.hpp"
 #include "ui_state/posting_settings.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -16,8 +17,8 @@ Text settings_file() { return program_path("/软件配置.ini"); }
 TEST(PostingSettings, FirstStartWithoutFileEmptiesTheBoxes) {
   testing::TestHome home;
   WindowModel model;
-  ASSERT_EQ(model.text("编辑框_发文_过高_延迟"), "30");
-  ASSERT_EQ(model.text("编辑框_发文_上限"), "100");
+  ASSERT_EQ(model.text(ctl::编辑框_发文_过高_延迟), "30");
+  ASSERT_EQ(model.text(ctl::编辑框_发文_上限), "100");
   load_posting_settings(model);
   for (const char* box : kPostingSettingBoxes) EXPECT_EQ(model.text(box), "") << box;
 }
@@ -29,9 +30,9 @@ TEST(PostingSettings, TypedValuesSurviveARestart) {
     const char* key;
     std::vector<std::string> keystrokes;
   } cases[] = {
-      {"编辑框_发文_过高_延迟", "发文频率过高", {"4", "45"}},
-      {"编辑框_发文_上限", "每天发文上限", {"10", "1", ""}},  // cleared: key stays, empty value
-      {"编辑框_发文_处理_延迟", "发文处理已有文章后", {"a", "ab", "abc"}},  // stored as typed
+      {ctl::编辑框_发文_过高_延迟, "发文频率过高", {"4", "45"}},
+      {ctl::编辑框_发文_上限, "每天发文上限", {"10", "1", ""}},  // cleared: key stays, empty value
+      {ctl::编辑框_发文_处理_延迟, "发文处理已有文章后", {"a", "ab", "abc"}},  // stored as typed
   };
   for (const auto& c : cases) {
     testing::TestHome home;
@@ -55,8 +56,8 @@ TEST(PostingSettings, TypedValuesSurviveARestart) {
 TEST(PostingSettings, ClearedBoxLeavesAnEmptyKey) {
   testing::TestHome home;
   WindowModel model;
-  model.set_text("编辑框_发文_上限", "");
-  save_posting_setting(model, "编辑框_发文_上限");
+  model.set_text(ctl::编辑框_发文_上限, "");
+  save_posting_setting(model, ctl::编辑框_发文_上限);
   const auto content = read_file(settings_file());
   ASSERT_TRUE(content);
   EXPECT_NE(content->find(G("[发文设置]\r\n每天发文上限=\r\n")), std::string::npos);
@@ -65,7 +66,7 @@ TEST(PostingSettings, ClearedBoxLeavesAnEmptyKey) {
 TEST(PostingSettings, OtherBoxesWriteNothing) {
   testing::TestHome home;
   WindowModel model;
-  save_posting_setting(model, "编辑框_参考时间");
+  save_posting_setting(model, ctl::编辑框_参考时间);
   EXPECT_FALSE(read_file(settings_file()));
 }
 

@@ -13,12 +13,13 @@
 #include "core/stop.hpp"
 #include "core/worker_thread.hpp"
 #include "ui_state/window_model.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
 
-constexpr const char* kWaiting = "超级列表框_等待发送";
-constexpr const char* kLog = "超级列表框_采集日志";
+constexpr const char* kWaiting = ctl::超级列表框_等待发送;
+constexpr const char* kLog = ctl::超级列表框_采集日志;
 
 // A row written by writer `w` as its `i`-th row: every text cell carries the same token.
 std::vector<Text> token_row(int w, int i) {
@@ -134,25 +135,25 @@ TEST(WindowModelConcurrency, ControlStateUnderConcurrentWriters) {
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int i = 0; i < 2000; ++i) {
-      model.set_text("标签_当前已发", G("当前已发： ") + std::to_string(i + 1) + G(" 篇"));
-      model.combo_add("组合框_用户", "user" + std::to_string(i));
-      model.combo_select("组合框_用户", i);
-      model.set_enabled("按钮_终止_发文", i % 2 == 0);
+      model.set_text(ctl::标签_当前已发, G("当前已发： ") + std::to_string(i + 1) + G(" 篇"));
+      model.combo_add(ctl::组合框_用户, "user" + std::to_string(i));
+      model.combo_select(ctl::组合框_用户, i);
+      model.set_enabled(ctl::按钮_终止_发文, i % 2 == 0);
     }
   });
   std::thread reader([&] {
     while (!done) {
-      const Text label = model.text("标签_当前已发");
+      const Text label = model.text(ctl::标签_当前已发);
       ASSERT_EQ(label.rfind(G("当前已发： "), 0), 0u);
-      const Text user = model.combo_text("组合框_用户");
+      const Text user = model.combo_text(ctl::组合框_用户);
       ASSERT_TRUE(user.empty() || user.rfind("user", 0) == 0);
-      (void)model.enabled("按钮_终止_发文");
+      (void)model.enabled(ctl::按钮_终止_发文);
     }
   });
   writer.join();
   done = true;
   reader.join();
-  EXPECT_EQ(model.combo_text("组合框_用户"), "user1999");
+  EXPECT_EQ(model.combo_text(ctl::组合框_用户), "user1999");
   EXPECT_EQ(notified.load(), 2000 * 4);
 }
 

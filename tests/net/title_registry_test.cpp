@@ -1,4 +1,4 @@
-#include "publish/title_registry.hpp"
+#include "net/title_registry.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
