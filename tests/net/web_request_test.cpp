@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -345,6 +346,65 @@ TEST_F(WebRequestTest, TimeoutEndsASlowExchange) {
   EXPECT_EQ(status, 0);
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::milliseconds(2500));
+}
+
+// The timeout limits each step, not the whole exchange: a large reply that keeps arriving for longer
+// than the timeout comes back whole, and a reply that stops midway is given up once it has been silent
+// for the timeout.
+TEST_F(WebRequestTest, TimeoutIsForSilenceNotForTheWholeReply) {
+  constexpr size_t kChunk = 4096, kChunks = 16;
+  constexpr int kPaceMs = 100;  // 16 x 100 ms: past the 1 s timeout
+  std::atomic<bool> ending{false};
+  LoopbackServer server;
+  auto trickle = [&](size_t stall_after) {
+    return [&, stall_after](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(kChunk * kChunks, "application/octet-stream",
+                               [&, stall_after](size_t offset, size_t, httplib::DataSink& sink) {
+                                 const size_t index = offset / kChunk;
+                                 const auto pause = std::chrono::milliseconds(index == stall_after ? 4000 : kPaceMs);
+                                 for (auto waited = std::chrono::milliseconds(0); waited < pause && !ending;
+                                      waited += std::chrono::milliseconds(10))
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 const std::string chunk(kChunk, static_cast<char>('a' + index % 26));
+                                 return !ending && sink.write(chunk.data(), chunk.size());
+                               });
+    };
+  };
+  server.route("/steady", trickle(kChunks));
+  server.route("/stalls", trickle(kChunks / 2));
+  server.start();
+
+  int status = -1;
+  auto start = std::chrono::steady_clock::now();
+  const ByteBuffer whole = web_request(server.url("/steady"), {.status_code = &status, .timeout_s = 1});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kChunks * kPaceMs));
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(whole.size(), kChunk * kChunks);
+  for (size_t i = 0; i < kChunks; ++i) EXPECT_EQ(whole[i * kChunk], static_cast<char>('a' + i % 26)) << i;
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(web_request(server.url("/stalls"), {.status_code = &status, .timeout_s = 1}), "");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(took, std::chrono::milliseconds(kChunks / 2 * kPaceMs + 900));
+  EXPECT_LT(took, std::chrono::milliseconds(kChunks / 2 * kPaceMs + 2500));
+  ending = true;
+}
+
+// A server that takes the connection and never answers, over HTTP or in the TLS handshake, is given up
+// after the timeout.
+TEST_F(WebRequestTest, SilentServerIsGivenUpAfterTheTimeout) {
+  test::SilentServer silent;
+  for (const char* scheme : {"http", "https"}) {
+    SCOPED_TRACE(scheme);
+    int status = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(web_request(silent.url(scheme, "/"), {.status_code = &status, .timeout_s = 1}), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+  }
 }
 
 TEST_F(WebRequestTest, StopDuringASlowResponseReturnsAtOnce) {
