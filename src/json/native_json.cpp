@@ -450,7 +450,7 @@ class NativeJson::Reader {
     for (std::size_t k = base; k < scratch_.size(); ++k) {
       const Str& key = scratch_[k].key;
       if (key.kind == Kind::Plain) {
-        const std::string_view name = name_of(k);
+        const std::string_view name = std::string_view(s_).substr(key.off, key.len);
         if (name == "__proto__") return false;
         index_names |= is_index_name(name);
       } else {
@@ -535,8 +535,9 @@ class NativeJson::Reader {
     return false;
   }
 
-  // Numbers the engine is sure to read as the nearest double: at most 15 significant digits and a
-  // power of ten that is exact in a double. Others are read too but written as JSON by the engine.
+  // Numbers the engine is sure to read as the nearest double: at most 15 significant digits, a power of
+  // ten that is exact in a double, and no integer beyond 2^53 (those it may read one step off). Others
+  // are read too but written as JSON by the engine.
   bool number(std::uint32_t index) {
     const std::size_t start = i_;
     const std::size_t n = s_.size();
@@ -597,7 +598,8 @@ class NativeJson::Reader {
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (significant == 0) {
       node.number = 0;
-    } else if (significant <= 15 && exp10 >= -22 && exp10 <= 22) {
+    } else if (significant <= 15 && exp10 >= -22 && exp10 <= 22 &&
+               (exp10 <= 0 || static_cast<double>(digits) * kPowers[exp10] < 9007199254740992.0)) {
       const auto d = static_cast<double>(digits);
       node.number = exp10 >= 0 ? d * kPowers[exp10] : d / kPowers[-exp10];
     } else {
