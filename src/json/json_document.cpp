@@ -165,6 +165,8 @@ bool JsonDocument::set_expression(const Text& path, const Text& expression) {
 }
 
 bool JsonDocument::resolve_path(Text& path) const {
+  // An expression may change what the engine holds: from then on the engine answers every read.
+  if (native() && !NativeJson::is_member_path(path, name_)) engine_for_change();
   path = quote_non_ascii_members(path);
   if (path.empty()) {
     path = name_;

@@ -650,10 +650,76 @@ bool is_identifier_part(u8 c) { return is_identifier_start(c) || is_digit(c); }
 
 }  // namespace
 
+namespace {
+
+// Walks the steps of a member path written as the engine's source: ".name", "['name']", "[\"name\"]"
+// and "[index]", the first one possibly without its dot. Calls on_step(member, is_index, index) for
+// each; false when the path is not such a path or on_step gave up.
+template <typename OnStep>
+bool walk_steps(std::string_view rest, bool dotted, OnStep on_step) {
+  const PairTable& pairs = PairTable::get();
+  std::size_t i = 0;
+  while (i < rest.size() || dotted) {
+    std::string_view member;
+    bool is_index = false;
+    std::uint32_t index = 0;
+    if (dotted || rest[i] == '.') {
+      if (!dotted) ++i;
+      dotted = false;
+      const std::size_t start = i;
+      if (i >= rest.size() || !is_identifier_start(static_cast<u8>(rest[i]))) return false;
+      while (i < rest.size() && is_identifier_part(static_cast<u8>(rest[i]))) ++i;
+      member = rest.substr(start, i - start);
+    } else if (rest[i] == '[') {
+      ++i;
+      if (i >= rest.size()) return false;
+      const auto open = static_cast<u8>(rest[i]);
+      if (open == '\'' || open == '"') {
+        const std::size_t start = ++i;
+        for (;;) {
+          if (i >= rest.size()) return false;
+          const auto c = static_cast<u8>(rest[i]);
+          if (c == open) break;
+          if (c == '\\' || c < 0x20) return false;
+          if (c >= 0x80) {
+            if (i + 1 >= rest.size() || !pairs.plain(c, static_cast<u8>(rest[i + 1]))) return false;
+            i += 2;
+          } else {
+            ++i;
+          }
+        }
+        member = rest.substr(start, i - start);
+        ++i;
+      } else {
+        const std::size_t start = i;
+        while (i < rest.size() && is_digit(static_cast<u8>(rest[i]))) ++i;
+        if (!is_index_name(rest.substr(start, i - start), &index)) return false;
+        member = rest.substr(start, i - start);
+        is_index = true;
+      }
+      if (i >= rest.size() || rest[i] != ']') return false;
+      ++i;
+    } else {
+      return false;
+    }
+    if (!on_step(member, is_index, index)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NativeJson::is_member_path(std::string_view path, std::string_view name) {
+  const Text q = quote_non_ascii_members(path);
+  if (q.empty() || q.front() == '[') return walk_steps(q, false, [](auto...) { return true; });
+  if (q.starts_with(name) && leading_identifier(q) == name)
+    return walk_steps(std::string_view(q).substr(name.size()), false, [](auto...) { return true; });
+  return walk_steps(q, true, [](auto...) { return true; });
+}
+
 NativeJson::Lookup NativeJson::find(std::string_view path, std::string_view name) const {
   if (nodes_.empty()) return {Found::Unsure};
   const Text q = quote_non_ascii_members(path);
-  std::string_view rest = q;
   bool dotted = false;  // the first step is a member name without its dot
   if (q.empty()) {
     return {Found::Value, 0};
@@ -666,71 +732,29 @@ NativeJson::Lookup NativeJson::find(std::string_view path, std::string_view name
   } else if (q.front() != '[') {
     dotted = true;
   }
-  const PairTable& pairs = PairTable::get();
   Lookup at{Found::Value, 0};
-  std::size_t i = 0;
-  while (i < rest.size() || dotted) {
-    std::string_view member;
-    bool is_index = false;
-    std::uint32_t index = 0;
-    if (dotted || rest[i] == '.') {
-      if (!dotted) ++i;
-      dotted = false;
-      const std::size_t start = i;
-      if (i >= rest.size() || !is_identifier_start(static_cast<u8>(rest[i]))) return {Found::Unsure};
-      while (i < rest.size() && is_identifier_part(static_cast<u8>(rest[i]))) ++i;
-      member = rest.substr(start, i - start);
-    } else if (rest[i] == '[') {
-      ++i;
-      if (i >= rest.size()) return {Found::Unsure};
-      const auto open = static_cast<u8>(rest[i]);
-      if (open == '\'' || open == '"') {
-        const std::size_t start = ++i;
-        for (;;) {
-          if (i >= rest.size()) return {Found::Unsure};
-          const auto c = static_cast<u8>(rest[i]);
-          if (c == open) break;
-          if (c == '\\' || c < 0x20) return {Found::Unsure};
-          if (c >= 0x80) {
-            if (i + 1 >= rest.size() || !pairs.plain(c, static_cast<u8>(rest[i + 1]))) return {Found::Unsure};
-            i += 2;
-          } else {
-            ++i;
-          }
-        }
-        member = rest.substr(start, i - start);
-        ++i;
-      } else {
-        const std::size_t start = i;
-        while (i < rest.size() && is_digit(static_cast<u8>(rest[i]))) ++i;
-        if (!is_index_name(rest.substr(start, i - start), &index)) return {Found::Unsure};
-        member = rest.substr(start, i - start);
-        is_index = true;
-      }
-      if (i >= rest.size() || rest[i] != ']') return {Found::Unsure};
-      ++i;
-    } else {
-      return {Found::Unsure};
-    }
+  const auto step = [&](std::string_view member, bool is_index, std::uint32_t index) {
     switch (at.found) {
       case Found::Value: break;
-      case Found::Undefined: at = {Found::Error}; continue;  // a member of undefined
-      default: continue;
+      case Found::Undefined: at = {Found::Error}; return true;  // a member of undefined
+      default: return true;
     }
     const Node& node = nodes_[at.node];
     if (node.type == Type::Null) {
       at = {Found::Error};
     } else if (node.type == Type::Array) {
       if (is_index || is_index_name(member, &index)) at = step_index(node, index);
-      else if (InheritedNames::get().inherited(member)) return {Found::Unsure};
+      else if (InheritedNames::get().inherited(member)) return false;
       else at = {Found::Undefined};
     } else if (node.type == Type::Object) {
       at = step_name(node, member);
-      if (at.found == Found::Undefined && InheritedNames::get().inherited(member)) return {Found::Unsure};
+      if (at.found == Found::Undefined && InheritedNames::get().inherited(member)) return false;
     } else {
-      return {Found::Unsure};  // members of strings, numbers and booleans
+      return false;  // members of strings, numbers and booleans
     }
-  }
+    return true;
+  };
+  if (!walk_steps(q, dotted, step)) return {Found::Unsure};
   return at;
 }
 

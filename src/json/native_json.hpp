@@ -41,6 +41,10 @@ class NativeJson {
   std::optional<Text> json_at(std::string_view path, std::string_view name) const;
   std::optional<int> count_at(std::string_view path, std::string_view name) const;
 
+  // A path of member names and indexes (on the document's variable or not): evaluating it reads and
+  // changes nothing. Other paths are expressions that may change what the engine holds.
+  static bool is_member_path(std::string_view path, std::string_view name);
+
  private:
   enum class Type : std::uint8_t { Null, False, True, Number, String, Array, Object };
   // Strings as they stand in the text: no escapes and only characters that convert both ways

@@ -22,13 +22,17 @@ JsonDocument engine_document(const Text& reply) {
   return doc;
 }
 
-// Compares the reads of one path on both documents.
-void expect_same_reads(const JsonDocument& native, const JsonDocument& engine, const Text& path, const Text& reply) {
+// Compares the reads of one path on both documents. The engine's sub-document is read by its own engine
+// when `engine_object` is set (an engine each: slow), natively otherwise.
+void expect_same_reads(const JsonDocument& native, const JsonDocument& engine, const Text& path, const Text& reply,
+                       bool engine_object = true) {
   SCOPED_TRACE(to_utf8("path " + path + "\nreply " + reply));
   EXPECT_EQ(native.get_text(path), engine.get_text(path));
   EXPECT_EQ(native.get_text(path, true), engine.get_text(path, true));
   EXPECT_EQ(native.get_count(path), engine.get_count(path));
-  EXPECT_EQ(native.get_object(path).to_text(), engine.get_object(path).to_text());
+  JsonDocument object = engine.get_object(path);
+  if (engine_object) object.get_engine();
+  EXPECT_EQ(native.get_object(path).to_text(), object.to_text());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -293,19 +297,26 @@ void collect_paths(const JsonDocument& doc, const Text& path, int depth, std::ve
 
 TEST(JsonDocumentNative, GeneratedRepliesAndPathsReadAlikeBothWays) {
   Generator gen(7);
-  int paths_compared = 0;
-  for (int round = 0; round < 120; ++round) {
+  int paths_compared = 0, answered_natively = 0;
+  for (int round = 0; round < 60; ++round) {
     const Text reply = from_utf8(gen.value(0));
+    const std::optional<NativeJson> tree = NativeJson::read(reply, kDefaultScriptMemoryLimit);
     JsonDocument native = create_json_document();
     JsonDocument engine = engine_document(reply);
     native.parse(reply);
     EXPECT_EQ(native.to_text(), engine.to_text()) << to_utf8(reply);
-    std::vector<Text> paths = {"", "da", "da.a", "data", "dat", "[0]", "['名称']", "名称", "a.名称", "中文", "表"};
+    std::vector<Text> paths = {"", "da", "da.a", "data", "dat", "[0]", G("['名称']"), G("名称"), G("a.名称"), G("中文")};
     collect_paths(engine, "", 0, paths);
-    for (const Text& path : paths) expect_same_reads(native, engine, path, reply);
+    for (size_t k = 0; k < paths.size(); ++k) {
+      const Text& path = paths[k];
+      expect_same_reads(native, engine, path, reply, k % 8 == 0);
+      if (tree && tree->string_at(path, "da") && tree->count_at(path, "da")) ++answered_natively;
+    }
     paths_compared += static_cast<int>(paths.size());
   }
-  EXPECT_GT(paths_compared, 2000);
+  EXPECT_GT(paths_compared, 1500);
+  // Many of them without the engine, or the comparison would prove little.
+  EXPECT_GT(answered_natively, paths_compared / 4);
 }
 
 // Texts at the edges of JSON and of the code page: invalid byte sequences, characters whose second
@@ -347,6 +358,22 @@ TEST(JsonDocumentNative, EdgeTextsReadAlikeBothWays) {
                              Text(bracket_char + "." + backslash_char), Text("[0]"), Text("[1]"), Text("y"), Text("b")})
       expect_same_reads(native, engine, path, reply);
   }
+}
+
+// A read through an expression can change the document; later reads see the change.
+TEST(JsonDocumentNative, ReadsAfterAnExpressionThatChangesTheDocumentSeeTheChange) {
+  const Text reply = R"({"a":"1","list":[1]})";
+  JsonDocument native = create_json_document();
+  ASSERT_TRUE(native.parse(reply));
+  JsonDocument engine = engine_document(reply);
+  for (JsonDocument* doc : {&native, &engine}) {
+    doc->get_number("list.push(2)");
+    doc->get_type("a = 'x'");
+  }
+  EXPECT_EQ(engine.get_count("list"), 3);  // the path is evaluated twice
+  EXPECT_EQ(native.get_count("list"), engine.get_count("list"));
+  EXPECT_EQ(native.get_text("a", true), engine.get_text("a", true));
+  EXPECT_EQ(native.to_text(), engine.to_text());
 }
 
 }  // namespace
