@@ -194,6 +194,28 @@ int simple_escape(u8 c) {
   }
 }
 
+// The content of a string whose escapes all stand for ASCII characters: two-byte characters are
+// copied to `out`, every ASCII character (escaped or not) is handed to put(out, c).
+template <typename Put>
+void decode_ascii_escapes(std::string_view raw, Text& out, Put put) {
+  for (std::size_t i = 0; i < raw.size();) {
+    const auto c = static_cast<u8>(raw[i]);
+    if (c >= 0x80) {
+      out.append(raw, i, 2);
+      i += 2;
+    } else if (c != '\\') {
+      put(out, static_cast<char>(c));
+      ++i;
+    } else if (raw[i + 1] == 'u') {
+      put(out, static_cast<char>(hex4(raw, i + 2)));
+      i += 6;
+    } else {
+      put(out, static_cast<char>(simple_escape(static_cast<u8>(raw[i + 1]))));
+      i += 2;
+    }
+  }
+}
+
 // UTF-16 units as the engine hands them out: U+2400 given back as a backslash, surrogate pairs joined,
 // a lone surrogate as U+FFFD; then as a core text.
 Text core_text_of_units(const std::u16string& units) {
@@ -335,8 +357,8 @@ class NativeJson::Reader {
     doc_.nodes_.push_back(Node{});
     out = index;
     switch (s_[i_]) {
-      case '{': return object(index, depth);
-      case '[': return array(index, depth);
+      case '{': return container(index, depth, true);
+      case '[': return container(index, depth, false);
       case '"': {
         Str str;
         if (!string(str)) return false;
@@ -351,52 +373,26 @@ class NativeJson::Reader {
     }
   }
 
-  bool array(std::uint32_t index, int depth) {
+  // An array or an object, from its opening bracket.
+  bool container(std::uint32_t index, int depth, bool is_object) {
+    const char closing = is_object ? '}' : ']';
     ++i_;
     const std::size_t base = scratch_.size();
     bool engine_json = false;
     skip_ws();
-    if (i_ < s_.size() && s_[i_] == ']') {
+    if (i_ < s_.size() && s_[i_] == closing) {
       ++i_;
     } else {
       for (;;) {
         skip_ws();
-        std::uint32_t child = 0;
-        if (!value(child, depth + 1)) return false;
-        engine_json |= doc_.nodes_[child].engine_json;
-        scratch_.push_back(Member{{}, child});
-        skip_ws();
-        if (i_ >= s_.size()) return false;
-        if (s_[i_] == ',') {
-          ++i_;
-          continue;
-        }
-        if (s_[i_] != ']') return false;
-        ++i_;
-        break;
-      }
-    }
-    close(index, Type::Array, base, engine_json, false);
-    return true;
-  }
-
-  bool object(std::uint32_t index, int depth) {
-    ++i_;
-    const std::size_t base = scratch_.size();
-    bool engine_json = false;
-    skip_ws();
-    if (i_ < s_.size() && s_[i_] == '}') {
-      ++i_;
-    } else {
-      for (;;) {
-        skip_ws();
-        if (i_ >= s_.size() || s_[i_] != '"') return false;
         Str key;
-        if (!string(key)) return false;
-        skip_ws();
-        if (i_ >= s_.size() || s_[i_] != ':') return false;
-        ++i_;
-        skip_ws();
+        if (is_object) {
+          if (i_ >= s_.size() || s_[i_] != '"' || !string(key)) return false;
+          skip_ws();
+          if (i_ >= s_.size() || s_[i_] != ':') return false;
+          ++i_;
+          skip_ws();
+        }
         std::uint32_t child = 0;
         if (!value(child, depth + 1)) return false;
         engine_json |= doc_.nodes_[child].engine_json;
@@ -407,14 +403,14 @@ class NativeJson::Reader {
           ++i_;
           continue;
         }
-        if (s_[i_] != '}') return false;
+        if (s_[i_] != closing) return false;
         ++i_;
         break;
       }
     }
     bool index_names = false;
-    if (!settle_names(base, index_names)) return false;
-    close(index, Type::Object, base, engine_json, index_names);
+    if (is_object && !settle_names(base, index_names)) return false;
+    close(index, is_object ? Type::Object : Type::Array, base, engine_json, index_names);
     return true;
   }
 
@@ -815,22 +811,7 @@ Text NativeJson::string_text(const Str& s) const {
   if (s.kind == Kind::Other) return core_text_of_units(units_of(s));
   Text out;
   out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size();) {
-    const auto c = static_cast<u8>(raw[i]);
-    if (c >= 0x80) {
-      out.append(raw, i, 2);
-      i += 2;
-    } else if (c != '\\') {
-      out += static_cast<char>(c);
-      ++i;
-    } else if (raw[i + 1] == 'u') {
-      out += static_cast<char>(hex4(raw, i + 2));
-      i += 6;
-    } else {
-      out += static_cast<char>(simple_escape(static_cast<u8>(raw[i + 1])));
-      i += 2;
-    }
-  }
+  decode_ascii_escapes(raw, out, [](Text& o, char c) { o += c; });
   return out;
 }
 
@@ -844,22 +825,7 @@ void NativeJson::append_quoted(Text& out, const Str& s) const {
   }
   if (s.kind == Kind::Ascii) {
     out += '"';
-    for (std::size_t i = 0; i < raw.size();) {
-      const auto c = static_cast<u8>(raw[i]);
-      if (c >= 0x80) {
-        out.append(raw, i, 2);
-        i += 2;
-      } else if (c != '\\') {
-        append_json_ascii(out, static_cast<char>(c));
-        ++i;
-      } else if (raw[i + 1] == 'u') {
-        append_json_ascii(out, static_cast<char>(hex4(raw, i + 2)));
-        i += 6;
-      } else {
-        append_json_ascii(out, static_cast<char>(simple_escape(static_cast<u8>(raw[i + 1]))));
-        i += 2;
-      }
-    }
+    decode_ascii_escapes(raw, out, append_json_ascii);
     out += '"';
     return;
   }

@@ -2,7 +2,8 @@
 // many generated replies must give the same results both ways.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,23 +168,35 @@ class Generator {
     return "{\"data\":{\"user\":{\"screen_name\":\"" + string_content() + "\",\"id\":" + number() + "}}}";
   }
 
+  // Rows of dated figures as the statistics and income detail replies hold them, with the pages' reads:
+  // each figure's path goes to `figure_reads`.
+  std::string dated_rows(const std::string& list_path, const char* date_member,
+                         std::initializer_list<const char*> members, ConsumerReads& reads,
+                         std::vector<std::string>& figure_reads) {
+    std::string rows = "[";
+    const int n = below(5);
+    reads.counts.push_back(list_path);
+    for (int i = 0; i < n; ++i) {
+      const std::string base = list_path + "[" + std::to_string(i) + "]";
+      rows += std::string(i ? "," : "") + "{\"" + date_member + "\":\"2024-05-0" + std::to_string(i + 1) + "\"";
+      for (const std::string member : members) {
+        if (!chance(10)) rows += ",\"" + member + "\":" + (chance(60) ? number() : chance(50) ? "\"" + number() + "\"" : value(3));
+        figure_reads.push_back(base + (member == "total" ? ".total" : "['" + member + "']"));
+      }
+      rows += "}";
+      reads.texts.push_back(base + "." + date_member);
+    }
+    return rows + "]";
+  }
+
   // A content statistics reply and the statistics page's reads.
   std::string statistics_reply(ConsumerReads& reads) {
-    std::string list = "[";
-    const int n = below(5);
-    reads.counts.push_back("data['data_list']");
-    for (int i = 0; i < n; ++i) {
-      const std::string base = "data['data_list'][" + std::to_string(i) + "]";
-      list += std::string(i ? "," : "") + "{\"date\":\"2024-05-0" + std::to_string(i + 1) + "\"";
-      for (const char* member : {"impression_count", "go_detail_count", "surbscribe_go_detail_count", "comment_count",
-                                 "share_count", "repin_count"}) {
-        if (!chance(10)) list += std::string(",\"") + member + "\":" + (chance(80) ? number() : value(3));
-        reads.jsons.push_back(base + "['" + member + "']");
-      }
-      list += "}";
-      reads.texts.push_back(base + ".date");
-    }
-    return "{\"code\":0,\"data\":{\"data_list\":" + list + "]}}";
+    return "{\"code\":0,\"data\":{\"data_list\":" +
+           dated_rows("data['data_list']", "date",
+                      {"impression_count", "go_detail_count", "surbscribe_go_detail_count", "comment_count",
+                       "share_count", "repin_count"},
+                      reads, reads.jsons) +
+           "}}";
   }
 
   // The income replies and the income page's reads.
@@ -204,23 +217,14 @@ class Generator {
            string_content(2) + "\"}}}]}";
   }
 
+  // An income detail reply and the income page's reads.
   std::string detail_reply(ConsumerReads& reads) {
-    std::string detail = "[";
-    const int n = below(4);
-    reads.counts.push_back("data.detail");
-    for (int i = 0; i < n; ++i) {
-      const std::string base = "data.detail[" + std::to_string(i) + "]";
-      detail += std::string(i ? "," : "") + "{\"day\":\"2024-01-0" + std::to_string(i + 1) + "\"";
-      for (const char* member : {"total", "toutiao_ad", "video_income", "praise_income", "wei_toutiao_income",
-                                 "wenda_income", "other_income"}) {
-        detail += std::string(",\"") + member + "\":" + (chance(50) ? "\"" + number() + "\"" : number());
-        reads.texts.push_back(base + (member[0] == 't' && member[1] == 'o' && member[2] == 't' ? std::string(".total")
-                                                                                               : "['" + std::string(member) + "']"));
-      }
-      detail += "}";
-      reads.texts.push_back(base + ".day");
-    }
-    return "{\"code\":0,\"data\":{\"detail\":" + detail + "]}}";
+    return "{\"code\":0,\"data\":{\"detail\":" +
+           dated_rows("data.detail", "day",
+                      {"total", "toutiao_ad", "video_income", "praise_income", "wei_toutiao_income", "wenda_income",
+                       "other_income"},
+                      reads, reads.texts) +
+           "}}";
   }
 
  private:
