@@ -156,22 +156,12 @@ Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked
   const Text content = substitute_synonyms(cells[kArticleContent]);
   const Text result = steps_.submit(cookie, title, content, cells[kArticlePictures],
                                     [this, &cookie](const Text& refreshed) { write_back_cookie(cookie, refreshed); });
+  if (result == kSuccess) {
+    record_success(row, cells);
+    return result;
+  }
   check_stop();
-  const bool success = result == kSuccess;
-  if (success) {
-    ++published_count_;
-    show_count();
-  }
-  if (success) {
-    std::lock_guard lock(posted_mutex_);
-    posted_.insert(cells[kArticleTitle]);
-  }
-  // The state goes in first: a stop after a success must not leave the row to be posted again.
   mark_row(row, cells, result);
-  if (success) {
-    check_stop();
-    steps_.register_title(cells[kArticleTitle]);
-  }
   check_stop();
   const Text when = steps_.log_time();
   check_stop();
@@ -179,8 +169,33 @@ Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked
   return result;
 }
 
-void Publisher::write_back_cookie(const Text& sent_cookie, const Text& cookie) {
+// The platform has the article: a stop arriving now waits until the count, the row, the log and the
+// registry know it, or the next start would post it again.
+void Publisher::record_success(int row, const std::vector<Text>& cells) {
+  {
+    StopDeferral defer;
+    ++published_count_;
+    show_count();
+    {
+      std::lock_guard lock(posted_mutex_);
+      posted_.insert(cells[kArticleTitle]);
+    }
+    mark_row(row, cells, kSuccess);
+  }
+  // The time request alone gives way to a stop: cut short, it falls back to the local clock.
+  const Text when = steps_.log_time();
+  {
+    StopDeferral defer;
+    model_.list(kPublishLog).append_numbered({cells[kArticleTitle], when, kSuccess});
+    steps_.register_title(cells[kArticleTitle]);
+  }
   check_stop();
+}
+
+// Comes after the platform accepted the post: the field, the account row and the user file are all
+// written, whatever stop arrives meanwhile.
+void Publisher::write_back_cookie(const Text& sent_cookie, const Text& cookie) {
+  StopDeferral defer;
   model_.set_text(ctl::编辑框_Cook, cookie);
   // The account that published: the one whose cookie the start took, else the row holding the cookie
   // this submission sent; only when neither is known the selected row. The selection alone would hand

@@ -19,6 +19,8 @@ struct PublishSteps {
   std::function<Text(const Text& cookie, const Text& title, const Text& content, const Text& images,
                      const CookieWriteBack& write_back)>
       submit = submit_article;
+  // Both follow an accepted post: the registration is made whole even when a stop arrives meanwhile;
+  // the time may be cut short by it (the network time then falls back to the local clock).
   std::function<void(const Text& title)> register_title;  // default: the vendor's title registry
   std::function<Text()> log_time;                          // default: the network time's text form
   // Is the title in the registry already? Empty: not asked.
@@ -55,6 +57,7 @@ class Publisher {
  private:
   void run();
   Text publish_row(int row, const std::vector<Text>& cells, bool ticked);
+  void record_success(int row, const std::vector<Text>& cells);
   bool posted_before(const Text& title);
   void mark_row(int row, const std::vector<Text>& cells, const Text& state);
   [[noreturn]] void reach_daily_limit();

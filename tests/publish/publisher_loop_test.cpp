@@ -12,6 +12,7 @@
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
+#include "core/stop.hpp"
 #include "editor/synonyms.hpp"
 #include "publish/publisher.hpp"
 #include "wait_until.hpp"
@@ -392,6 +393,52 @@ TEST_F(CookieWriteBackTest, WithoutAKnownAccountTheRowHoldingTheSentCookieIsUsed
   EXPECT_EQ(accounts.cell(1, 2), "sid=2");
   EXPECT_EQ(accounts.cell(0, 2), "c-a");
   EXPECT_EQ(stored_cookie("bob"), "sid=2");
+}
+
+TEST_F(CookieWriteBackTest, AStopRightAfterTheAcceptanceStillRecordsIt) {
+  // The stop arrives between the platform's acceptance and the publisher's first record of it, with
+  // and without a confirmed (refreshed) cookie to write back.
+  for (const bool confirmed : {false, true}) {
+    WindowModel model;
+    model.set_text(ctl::编辑框_发文_上限, "100");
+    model.list(ctl::超级列表框_用户).append_numbered({"alice", "c-a", ""});
+    model.combo_add(ctl::组合框_用户, "alice");
+    model.combo_select(ctl::组合框_用户, 0);
+    append_article(model, {"A", "", "x", "u*----*", ""});
+    append_article(model, {"B", "", "x", "u*----*", ""});
+    FakePlatform platform;
+    Collector collector(model, pace_);
+    std::unique_ptr<Publisher> publisher;
+    std::thread stopper;
+    platform.answer = [&](const FakePlatform::Submission&, const CookieWriteBack& write_back) {
+      stopper = std::thread([&] { publisher->stop(); });
+      while (!stop_requested()) std::this_thread::yield();
+      if (confirmed) write_back("c-a; sid_guard=2");
+      return Text("SUCCESS");
+    };
+    publisher = std::make_unique<Publisher>(model, boxes_, collector, pace_, platform.steps());
+    publisher->start();
+    ASSERT_TRUE(wait_until([&] { return platform.count() == 1; }));
+    stopper.join();
+    const std::string context = confirmed ? "confirmed" : "plain";
+    EXPECT_FALSE(publisher->running()) << context;
+    EXPECT_EQ(platform.count(), 1u) << context;  // the stop took effect after the record
+    const ReportList& waiting = model.list(kWaitingList);
+    const int posted = waiting.cell(0, kArticleState) == "SUCCESS" ? 0 : 1;
+    EXPECT_EQ(waiting.cell(posted, kArticleState), "SUCCESS") << context;
+    EXPECT_EQ(waiting.cell(1 - posted, kArticleState), G("等待上传")) << context;
+    EXPECT_EQ(publisher->published_count(), 1) << context;
+    EXPECT_EQ(model.text(ctl::标签_当前已发), G("当前已发： 1 篇")) << context;
+    EXPECT_EQ(platform.registered(), std::vector<Text>{waiting.cell(posted, kArticleTitle)}) << context;
+    const ReportList& log = model.list(ctl::超级列表框_发文日志);
+    ASSERT_EQ(log.row_count(), 1) << context;
+    EXPECT_EQ(log.row(0), (std::vector<Text>{"1", waiting.cell(posted, kArticleTitle), G("2019年1月3日14时5分"), "SUCCESS"}))
+        << context;
+    const Text cookie = confirmed ? "c-a; sid_guard=2" : "c-a";
+    EXPECT_EQ(model.text(ctl::编辑框_Cook), cookie) << context;
+    EXPECT_EQ(model.list(ctl::超级列表框_用户).cell(0, 2), cookie) << context;
+    if (confirmed) EXPECT_EQ(stored_cookie("alice"), cookie);
+  }
 }
 
 // A local date-time of today's calendar at the given hour, as the clock's time point.
