@@ -37,6 +37,10 @@ PublishSteps platform_publish_steps() {
   steps.register_title = [](const Text& title) { register_title(title); };
   steps.log_time = [] { return network_time_text(network_time()); };
   steps.title_known = [](const Text& title) { return is_title_registered(title); };
+  steps.account_name = [](const Text& cookie) {
+    Text cookies = cookie;  // what the reply sets is not kept: only a confirmation renews the account's cookie
+    return ask_account_name(cookies);
+  };
   return steps;
 }
 
@@ -117,6 +121,7 @@ void Publisher::run() {
   ReportList& waiting = model_.list(kWaitingList);
   std::mt19937 random(std::random_device{}());
   Text last_result;
+  bool login_checked = false;
   for (;;) {
     const int turns = waiting.row_count();
     bool submitted = false;
@@ -137,7 +142,7 @@ void Publisher::run() {
           // A copy of an article already out (collected again, or by another installation): never twice.
           mark_row(row, cells, G("ERROR:标题已发布"));
         } else {
-          last_result = publish_row(row, cells, ticked);
+          last_result = publish_row(row, cells, ticked, login_checked);
           submitted = true;
         }
       }
@@ -150,7 +155,12 @@ void Publisher::run() {
   }
 }
 
-Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked) {
+Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked, bool& login_checked) {
+  if (!login_checked) {
+    // With a login that is gone every row would be refused and lost: look before the first one.
+    login_checked = true;
+    if (login_state() == Login::Gone) end_for_lost_login();
+  }
   const Text cookie = model_.text(ctl::编辑框_Cook);
   const Text title = shorten_title(substitute_synonyms(cells[kArticleTitle]), ticked);
   const Text content = substitute_synonyms(cells[kArticleContent]);
@@ -161,12 +171,47 @@ Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked
     return result;
   }
   check_stop();
-  mark_row(row, cells, result);
+  // A refusal for a login that is gone (or that cannot be judged now) says nothing about the article:
+  // the row stays waiting. Only a live account's refusal is the article's.
+  const Login login = login_state();
+  if (login == Login::Live) mark_row(row, cells, result);
   check_stop();
   const Text when = steps_.log_time();
   check_stop();
   model_.list(kPublishLog).append_numbered({cells[kArticleTitle], when, result});
+  if (login == Login::Gone) end_for_lost_login();
   return result;
+}
+
+Publisher::Login Publisher::login_state() {
+  if (!steps_.account_name) return Login::Live;
+  const AccountAnswer who = steps_.account_name(model_.text(ctl::编辑框_Cook));
+  check_stop();
+  if (!who.answered) return Login::Unknown;
+  return who.name.empty() ? Login::Gone : Login::Live;
+}
+
+// The account has to be logged in again by the user: nothing more can be posted until then.
+void Publisher::end_for_lost_login() {
+  check_stop();
+  const Text name = publishing_account(model_.text(ctl::编辑框_Cook));
+  const Text account = name.empty() ? G("账号") : G("账号“") + name + G("”");
+  model_.set_text(ctl::状态栏_错误, account + G("登录已失效，请重新登录"));
+  boxes_.inform(account + G("登录已失效，发文已停止。请先“删除用户”，再用“添加用户”重新登录该账号，然后启动发文。"));
+  set_buttons(false);
+  ended_itself_ = true;
+  throw StopRequested{};
+}
+
+// The account that publishes: the one whose cookie the start took, else the row holding `cookie`.
+Text Publisher::publishing_account(const Text& cookie) {
+  {
+    std::lock_guard lock(account_mutex_);
+    if (!account_.empty()) return account_;
+  }
+  const ReportList& accounts = model_.list(kAccountList);
+  const int row = accounts.find(kAccountCookies, cookie);
+  return row < 0 ? Text() : accounts.cell(row, kAccountName);
 }
 
 // The platform has the article: a stop arriving now waits until the count, the row, the log and the

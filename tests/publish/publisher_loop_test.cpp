@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -199,6 +200,80 @@ TEST_F(PublisherLoopTest, RefusalStaysInRowAndLogAndIsNotRetried) {
   EXPECT_EQ(model_.list(ctl::超级列表框_发文日志).cell(0, 3), "ERROR:nope");
   EXPECT_EQ(publisher.published_count(), 0);
   EXPECT_TRUE(platform_.registered().empty());
+}
+
+TEST_F(PublisherLoopTest, ALoginThatIsGoneStopsThePublisherWithoutLosingRows) {
+  // The platform refuses everything but the first post; the account request answers as given for
+  // the check before the first submission and for each refusal after it.
+  const AccountAnswer live{true, "alice"}, gone{true, ""}, silent{false, ""};
+  const struct {
+    const char* name;
+    std::vector<AccountAnswer> answers;  // the last one repeats
+    size_t submitted;                    // before the publisher stopped (or within the wait)
+    bool stops;
+    std::vector<const char*> states;
+  } cases[] = {
+      {"gone from the start", {gone}, 0, true, {"等待上传", "等待上传", "等待上传"}},
+      {"gone after the first post", {live, gone}, 2, true, {"SUCCESS", "等待上传", "等待上传"}},
+      {"live account refused", {live}, 3, false, {"SUCCESS", "ERROR:用户未登录", "ERROR:用户未登录"}},
+  };
+  for (const auto& c : cases) {
+    WindowModel model;
+    model.set_text(ctl::编辑框_发文_上限, "100");
+    model.set_text(ctl::编辑框_Cook, "sid=1");
+    model.list(ctl::超级列表框_用户).append_numbered({"alice", "sid=1", ""});
+    model.combo_add(ctl::组合框_用户, "alice");
+    model.combo_select(ctl::组合框_用户, 0);
+    model.set_checked(ctl::选择框_发布被选中, true);
+    for (const char* title : {"A", "B", "C"}) model.list(kWaitingList).set_checked(append_article(model, {title, "", "x", "u*----*", ""}), true);
+    FakePlatform platform;
+    platform.answer = [&](const FakePlatform::Submission& s, const CookieWriteBack&) {
+      return s.title == "A" ? Text("SUCCESS") : G("ERROR:用户未登录");
+    };
+    PublishSteps steps = platform.steps();
+    std::atomic<size_t> asked{0};
+    steps.account_name = [&](const Text& cookie) {
+      EXPECT_EQ(cookie, "sid=1");
+      return c.answers[std::min(asked++, c.answers.size() - 1)];
+    };
+    RecordingBoxes boxes;
+    Collector collector(model, pace_);
+    Publisher publisher(model, boxes, collector, pace_, steps);
+    publisher.start();
+    if (c.stops) {
+      ASSERT_TRUE(wait_until([&] { return !publisher.running(); })) << c.name;
+      EXPECT_TRUE(model.enabled(ctl::按钮_启动_发文)) << c.name;
+      EXPECT_EQ(boxes.messages.size(), 1u) << c.name;
+      EXPECT_EQ(model.text(ctl::状态栏_错误), G("账号“alice”登录已失效，请重新登录")) << c.name;
+    } else {
+      ASSERT_TRUE(wait_until([&] { return platform.count() == c.submitted; })) << c.name;
+      std::this_thread::sleep_for(100ms);
+      EXPECT_TRUE(publisher.running()) << c.name;
+      EXPECT_TRUE(boxes.messages.empty()) << c.name;
+      publisher.stop();
+    }
+    EXPECT_EQ(platform.count(), c.submitted) << c.name;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(model.list(kWaitingList).cell(r, kArticleState), G(c.states[r])) << c.name << " " << r;
+    EXPECT_EQ(model.list(ctl::超级列表框_发文日志).row_count(), static_cast<int>(c.submitted)) << c.name;
+  }
+}
+
+TEST_F(PublisherLoopTest, ARefusalThatCannotBeJudgedKeepsTheRowForTheNextPass) {
+  // The account request gets no answer (the network is down): nothing is marked, the loop goes on,
+  // and the row is posted once the platform takes it.
+  add_article("A");
+  std::atomic<int> refusals{0};
+  platform_.answer = [&](const FakePlatform::Submission&, const CookieWriteBack&) {
+    return ++refusals <= 2 ? Text("ERROR:") : Text("SUCCESS");
+  };
+  PublishSteps steps = platform_.steps();
+  steps.account_name = [](const Text&) { return AccountAnswer{}; };
+  Publisher publisher(model_, boxes_, collector_, pace_, steps);
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return state(0) == "SUCCESS"; }));
+  publisher.stop();
+  EXPECT_EQ(platform_.count(), 3u);
+  EXPECT_TRUE(boxes_.messages.empty());
 }
 
 TEST_F(PublisherLoopTest, ResultGoesOnlyToTheRowThatStillHoldsThePostedArticle) {
