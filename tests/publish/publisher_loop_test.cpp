@@ -322,6 +322,27 @@ TEST_F(PublisherLoopTest, DailyLimitStopsBothWorkers) {
   }
 }
 
+TEST_F(PublisherLoopTest, ALimitLoweredBelowTheDaysCountLetsTheLoopGoOn) {
+  // Two posted today; the user then lowers the limit to 1. The limit is met only by equality, so the
+  // loop never meets it again until the count is reset, and goes on posting.
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  add_article("A", true);
+  add_article("B", true);
+  Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
+  collector_.start();
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return publisher.published_count() == 2; }));
+  model_.set_text(ctl::编辑框_发文_上限, "1");
+  add_article("C", true);
+  add_article("D", true);
+  ASSERT_TRUE(wait_until([&] { return publisher.published_count() == 4; }));
+  EXPECT_TRUE(publisher.running());
+  EXPECT_TRUE(collector_.running());
+  publisher.stop();
+  collector_.stop();
+  EXPECT_EQ(platform_.titles(), (std::vector<Text>{"A", "B", "C", "D"}));
+}
+
 TEST_F(PublisherLoopTest, TooFrequentRefusalBacksOffEveryTurnUntilTheNextSubmission) {
   // Back-off of 5 "minutes" = 100 ms. X and Y are done; A is refused for posting too often; B arrives
   // meanwhile. After A the turn waits; the next pass waits at X, Y and A again (the last result still
