@@ -73,6 +73,8 @@ class Publisher {
   void write_back_cookie(const Text& sent_cookie, const Text& cookie);
   void set_buttons(bool running);
   void show_count();
+  std::int64_t daily_limit() const;
+  void show_status(const Text& tail);
 
   WindowModel& model_;
   MessageBoxes& boxes_;

@@ -5,14 +5,17 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "collect/article_store.hpp"
+#include "core/activity_log.hpp"
 #include "core/clock.hpp"
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
+#include "core/text.hpp"
 #include "core/stop.hpp"
 #include "editor/synonyms.hpp"
 #include "publish/publisher.hpp"
@@ -84,6 +87,18 @@ class FakePlatform {
   std::vector<Submission> submissions_;
   std::vector<Text> registered_;
 };
+
+// A local date-time of today's calendar at the given hour, as the clock's time point.
+SystemTime local_time_at(int hour, int minute) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
 
 class PublisherLoopTest : public ::testing::Test {
  protected:
@@ -368,6 +383,39 @@ TEST_F(PublisherLoopTest, TooFrequentRefusalBacksOffEveryTurnUntilTheNextSubmiss
   EXPECT_EQ(state(2), G("ERROR:发文频率过高，请稍后再试"));
 }
 
+TEST_F(PublisherLoopTest, TheStatusBarTellsWhatThePublisherDoesAndWaitsFor) {
+  // The clock stands at 14:00: a back-off of 30 minutes ends at 14:30, a pass wait of 5 at 14:05.
+  set_fake_now(local_time_at(14, 0));
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  model_.set_text(ctl::编辑框_发文_过高_延迟, "30");
+  model_.set_text(ctl::编辑框_发文_处理_延迟, "5");
+  add_article("A", true);
+  add_article("B", true);
+  platform_.answer = [](const FakePlatform::Submission& s, const CookieWriteBack&) {
+    return s.title == "A" ? Text("SUCCESS") : G("ERROR:发文频率过高，请稍后再试");
+  };
+  const auto status = [&] { return model_.text(ctl::状态栏_发文); };
+  Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
+  EXPECT_EQ(status(), G("发文：空闲"));
+  collector_.start();
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return status() == G("发文：因“过高”暂停，14:30 继续"); })) << to_utf8(status());
+  EXPECT_EQ(model_.text(ctl::状态栏_错误), G("文章“B”发布失败：发文频率过高，请稍后再试"));
+  ASSERT_TRUE(wait_until([&] { return status() == G("发文：今日已发 1/100，下一篇 14:05"); })) << to_utf8(status());
+  model_.set_text(ctl::编辑框_发文_上限, "1");
+  ASSERT_TRUE(wait_until([&] { return !publisher.running(); }));
+  EXPECT_EQ(status(), G("发文：已达每日上限 1，7:00 重新开始"));
+  publisher.stop();  // closing the window later: the limit is still what the status tells
+  EXPECT_EQ(status(), G("发文：已达每日上限 1，7:00 重新开始"));
+
+  model_.set_text(ctl::编辑框_发文_上限, "100");
+  publisher.start();
+  EXPECT_TRUE(publisher.running());
+  EXPECT_TRUE(contains(status(), G("发文：今日已发 1/100"))) << to_utf8(status());
+  publisher.stop();
+  EXPECT_EQ(status(), G("发文：空闲"));
+}
+
 TEST_F(PublisherLoopTest, NothingToPostWithoutPassWaitPausesBeforeTheNextPass) {
   model_.set_checked(ctl::选择框_发布被选中, true);
   const WorkerPace pace{20ms, 300ms};
@@ -491,6 +539,41 @@ TEST_F(CookieWriteBackTest, WithoutAKnownAccountTheRowHoldingTheSentCookieIsUsed
   EXPECT_EQ(stored_cookie("bob"), "sid=2");
 }
 
+TEST_F(CookieWriteBackTest, TheActivityLogTellsEverySubmissionButNeverACookie) {
+  ASSERT_TRUE(ActivityLog::instance().open((dir_ / "logs").string()));
+  const Text secret = "sessionid=SECRET-COOKIE-7f3a", refreshed = secret + "; sid_guard=REFRESHED-TOKEN-91c2";
+  model_.set_text(ctl::编辑框_Cook, "");
+  model_.list(ctl::超级列表框_用户).append_numbered({"alice", secret, ""});
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  for (const char* title : {"A", "B", "A", "C"}) add_article(title, true);
+  platform_.answer = [&](const FakePlatform::Submission& s, const CookieWriteBack& write_back) {
+    if (s.title == "A") {
+      write_back(refreshed);
+      return Text("SUCCESS");
+    }
+    return s.title == "B" ? G("ERROR:标题不合规") : G("ERROR:用户未登录");
+  };
+  PublishSteps steps = platform_.steps();
+  steps.account_name = [&](const Text&) {
+    return AccountAnswer{true, platform_.count() < 3 ? Text("alice") : Text()};  // gone once C was refused
+  };
+  Publisher publisher(model_, boxes_, collector_, pace_, steps);
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return !publisher.running(); }));
+  ActivityLog::instance().close();
+
+  std::ifstream in(dir_ / "logs" / "lumvarra.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* event : {"[发文] 启动，账号“alice”，今日已发 0/100", "[发文] 发布“A”", "[发文] “A”：SUCCESS",
+                            "[发文] 账号“alice”确认登录身份后，登录凭据已更新", "[发文] “B”：ERROR:标题不合规\n",
+                            "[发文] 跳过“A”：标题已发布过", "[发文] “C”：ERROR:用户未登录（登录已失效，保留待发）",
+                            "[发文] 账号“alice”登录已失效，停止发文"}) {
+    EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
+  }
+  for (const char* secret_part : {"SECRET-COOKIE", "REFRESHED-TOKEN", "sessionid", "sid_guard"})
+    EXPECT_EQ(log.find(secret_part), std::string::npos) << secret_part << "\n" << log;
+}
+
 TEST_F(CookieWriteBackTest, AStopRightAfterTheAcceptanceStillRecordsIt) {
   // The stop arrives between the platform's acceptance and the publisher's first record of it, with
   // and without a confirmed (refreshed) cookie to write back.
@@ -533,20 +616,10 @@ TEST_F(CookieWriteBackTest, AStopRightAfterTheAcceptanceStillRecordsIt) {
     const Text cookie = confirmed ? "c-a; sid_guard=2" : "c-a";
     EXPECT_EQ(model.text(ctl::编辑框_Cook), cookie) << context;
     EXPECT_EQ(model.list(ctl::超级列表框_用户).cell(0, 2), cookie) << context;
-    if (confirmed) EXPECT_EQ(stored_cookie("alice"), cookie);
+    if (confirmed) {
+      EXPECT_EQ(stored_cookie("alice"), cookie);
+    }
   }
-}
-
-// A local date-time of today's calendar at the given hour, as the clock's time point.
-SystemTime local_time_at(int hour, int minute) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
 TEST_F(PublisherLoopTest, HourTimerStartsANewDayAtSevenOnly) {
