@@ -24,7 +24,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: lumvarra-sandbox --dir DIR [--scenario FILE.json | --demo] [--https-port N] [--http-port N]\n"
     "                        [--latency-ms N]\n"
-    "  --dir         working directory: CA, certificates, registry database, lumvarra-services.ini\n"
+    "  --dir         working directory: CA, certificates, registry database, sign-on sessions,\n"
+    "                lumvarra-services.ini\n"
     "  --scenario    scenario JSON (accounts, authors, articles, platform behaviour)\n"
     "  --demo        built-in demo scenario (default: one demo account, no authors)\n"
     "  --https-port  port of every platform role (default 9443; 0 = any free port)\n"
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   try {
     lv::services::block_stop_signals();
     const auto tls = lv::sandbox::ensure_tls_material(options.dir);
-    lv::sandbox::SandboxState state(load_scenario(options));
+    lv::sandbox::SandboxState state(load_scenario(options), options.dir / "sandbox-sessions.json");
     lv::services::RegistryStore registry((options.dir / "sandbox-registry.sqlite").string(),
                                          {.max_titles = 10000, .max_feedback = 1000});
     lv::sandbox::SandboxContext ctx{state, registry};
