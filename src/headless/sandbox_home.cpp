@@ -8,11 +8,9 @@
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
-#include "core/text.hpp"
-#include "json/json_document.hpp"
-#include "net/encodings.hpp"
+#include "json/account_name.hpp"
 #include "net/service_config.hpp"
-#include "net/web_request.hpp"
+#include "ui_state/posting_settings.hpp"
 
 namespace lv {
 namespace {
@@ -32,28 +30,11 @@ void write_if_missing(const Text& path, const Text& bytes) {
 
 void prepare_home() {
   std::error_code ec;
-  std::filesystem::create_directories(fs_path(program_path("/user")), ec);
+  secure_user_directory();
   std::filesystem::create_directories(fs_path(program_path("/data")), ec);
   write_if_missing(program_path("/data/沙盒演示.txt"), G(kDemoCategory));
   // Without stored settings the daily limit would read 0 and stop publishing at once.
-  const Text settings = program_path("/软件配置.ini");
-  if (!read_file(settings)) {
-    ini_write(settings, G("发文设置"), G("发文频率过高"), "30");
-    ini_write(settings, G("发文设置"), G("每天发文上限"), "100");
-    ini_write(settings, G("发文设置"), G("发文处理已有文章后"), "0");
-  }
-}
-
-// The account request the login window asks: a screen name only for a live session.
-bool logged_in(const Text& cookies) {
-  Text sent = cookies;
-  WebRequestOptions options;
-  options.cookies = &sent;
-  const ByteBuffer reply =
-      web_request("https://" + service_config().creator_host + "/mp/agw/media/get_media_info", options);
-  JsonDocument doc = create_json_document();
-  doc.parse(utf8_to_ansi(text_of(reply)));
-  return !doc.get_text("data.user['screen_name']").empty();
+  fill_missing_posting_settings();
 }
 
 }  // namespace
@@ -68,8 +49,8 @@ std::string sandbox_demo_account() { return kDemoAccount; }
 
 void seed_demo_account() {
   const Text name = G(kDemoAccount);
-  const Text cookies = ini_read(user_file_path(name), G("用户信息"), G("用户cook"));
-  if (!cookies.empty() && logged_in(cookies)) return;
+  Text cookies = ini_read(user_file_path(name), G("用户信息"), G("用户cook"));
+  if (!cookies.empty() && !ask_account_name(cookies).logged_out()) return;
   save_account(name, kDemoSession);
 }
 

@@ -136,6 +136,9 @@ TEST_F(HeadlessTest, SandboxModeCollectsAndRepublishesTheDemoAndSavesAccountsOnS
   // Closing saved the demo account, cookie included.
   const Text user_file = from_utf8(home + "/user/鹿鸣小编.ini");
   EXPECT_EQ(ini_read(user_file, G("用户信息"), G("用户cook")), testing::kSandboxCookie);
+  // The logins are the owner's only.
+  EXPECT_EQ(std::filesystem::status(home + "/user").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 }
 
 // The cookie of a demo login made in the window survives the sandbox's restart, and a demo cookie the
