@@ -189,6 +189,32 @@ TEST_F(HeadlessTest, SandboxModeKeepsADemoLoginAcrossRestartsAndRevivesADeadOne)
   EXPECT_NE(cookie_in_file().find("sessionid=sandbox-session"), std::string::npos) << cookie_in_file();
 }
 
+// The link latency a test or benchmark asks of the sandbox: every request of the program on a new
+// connection pays a round trip for the connection, one for a TLS handshake and one for itself.
+TEST_F(HeadlessTest, SandboxProcessPlaysTheLinkLatencyItIsGiven) {
+  constexpr int kRoundTrip = 120;
+  std::string error;
+  auto slow = SandboxProcess::launch(
+      {std::string(LUMVARRA_BIN_DIR) + "/lumvarra-sandbox", (dir_ / "slow").string(), "", true, kRoundTrip}, &error);
+  ASSERT_TRUE(slow) << error;
+  set_service_config(read_service_config(slow->services_ini()));
+  const auto timed_ms = [](const std::string& url) {
+    const auto t0 = std::chrono::steady_clock::now();
+    int status = 0;
+    WebRequestOptions options;
+    options.status_code = &status;
+    web_request(url, options);
+    EXPECT_EQ(status, 200) << url;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const auto https = timed_ms("https://" + service_config().creator_host + "/mp/agw/media/get_media_info");
+  EXPECT_GE(https, 3 * kRoundTrip);
+  EXPECT_LT(https, 3 * kRoundTrip + 1500);
+  const auto registry = timed_ms(service_config().registry_base + "/get_verification?title=0123456789abcdef0123456789abcdef");
+  EXPECT_GE(registry, 2 * kRoundTrip);
+  EXPECT_LT(registry, 2 * kRoundTrip + 1500);
+}
+
 TEST_F(HeadlessTest, CategoryAccountAndWindowComeFromTheCommandLine) {
   start_sandbox(std::string(R"({"accounts": [)") + testing::kSandboxAccountJson + R"(],
     "authors": [{"id": "author-a", "name": "A", "articles": [
