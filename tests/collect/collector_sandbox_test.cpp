@@ -60,7 +60,7 @@ TEST_F(CollectorSandboxTest, OnePassAppliesEveryRuleInOrder) {
   // whose body is empty once cleaned leave no trace; nothing is logged for the collected one.
   const ReportList& log = model_.list(ctl::超级列表框_采集日志);
   ASSERT_EQ(log.row_count(), 3);
-  const std::int64_t now_secs = seconds_of_thirteen_digit(thirteen_digit_time(local_now()));
+  const std::int64_t now_secs = seconds_of_thirteen_digit(thirteen_digit_time(now()));
   const struct {
     const char* title;
     const char* reason;
@@ -87,7 +87,7 @@ TEST_F(CollectorSandboxTest, OnePassAppliesEveryRuleInOrder) {
   EXPECT_FALSE(waiting.checked(0));
 }
 
-TEST_F(CollectorSandboxTest, EveryPassLogsRejectionsAgainAndKnowsOnlyLoggedTitles) {
+TEST_F(CollectorSandboxTest, EveryPassLogsRejectionsAgainAndAWaitingTitleIsNotTakenTwice) {
   // Ten "minutes" of 5 ms between passes.
   Collector collector(model_, WorkerPace{std::chrono::milliseconds(5)});
   collector.start();
@@ -95,10 +95,9 @@ TEST_F(CollectorSandboxTest, EveryPassLogsRejectionsAgainAndKnowsOnlyLoggedTitle
   collector.stop();
   const ReportList& log = model_.list(ctl::超级列表框_采集日志);
   for (int r = 3; r < 6; ++r) EXPECT_EQ(log.cell(r, 1), log.cell(r - 3, 1));
-  // A collected article is not logged, so the next pass collects it again (only the registry, once it is
-  // published, or the log keep it out).
-  EXPECT_GE(model_.list(ctl::超级列表框_等待发送).row_count(), 2);
-  EXPECT_EQ(model_.list(ctl::超级列表框_等待发送).cell(1, 1), G("新文章"));
+  // A collected article is not logged, but the next passes see it waiting and leave it at one row.
+  ASSERT_EQ(model_.list(ctl::超级列表框_等待发送).row_count(), 1);
+  EXPECT_EQ(model_.list(ctl::超级列表框_等待发送).cell(0, 1), G("新文章"));
 }
 
 TEST_F(CollectorSandboxTest, ReferenceWindowIsReadForEveryArticle) {
