@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/stop.hpp"
 #include "core/text.hpp"
 #include "json/json_document.hpp"
+#include "net/connection_cache.hpp"
 #include "net/encodings.hpp"
 #include "net/service_config.hpp"
 #include "net/title_registry.hpp"
@@ -31,6 +33,15 @@ namespace {
 constexpr const char* kAuthorList = ctl::超级列表框_大鱼号;
 constexpr int kPassWaitMinutes = 10;
 constexpr char kSource[] = "采集";
+
+// Runs `body` with a connection cache of its own in force on this thread (unless configuration turns
+// keeping connections off), so that its requests to a host reuse one connection.
+void with_kept_connections(const std::function<void()>& body) {
+  if (!service_config().keep_connections) return body();
+  ConnectionCache cache;
+  const UseConnectionCache use(cache);
+  body();
+}
 
 Text num(long long n) { return std::to_string(n); }
 Text quoted(const Text& t) { return G("“") + t + G("”"); }
@@ -93,6 +104,10 @@ bool Collector::running() const {
 }
 
 void Collector::run() {
+  with_kept_connections([this] { run_passes(); });
+}
+
+void Collector::run_passes() {
   counts_ = PassCounts{};
   // One document for the worker's life, refilled for every author.
   JsonDocument doc = create_json_document();
@@ -100,7 +115,7 @@ void Collector::run() {
   // the worker itself.
   const int width = std::clamp(service_config().collector_parallel, 1, kMaxCollectorParallel);
   std::optional<OrderedChecks> helpers;
-  if (width > 1) helpers.emplace(width);
+  if (width > 1) helpers.emplace(width, with_kept_connections);
   for (;;) {
     const int authors = model_.list(kAuthorList).row_count();
     counts_ = PassCounts{counts_.pass + 1, authors};

@@ -63,6 +63,7 @@ class Collector {
   };
 
   void run();
+  void run_passes();
   void collect_author(int row, JsonDocument& doc, OrderedChecks* helpers);
   void check_article(Pending& article) const;
   void take_article(const JsonDocument& doc, int index, const Pending& article);

@@ -54,6 +54,7 @@ ServiceConfig read_service_config(const Text& file) {
   read_key(file, "ca_file", c.ca_file);
   c.tls_verify = read_switch(file, "tls_verify", c.tls_verify);
   c.collector_parallel = read_parallel(file, "collector_parallel", c.collector_parallel);
+  c.keep_connections = read_switch(file, "keep_connections", c.keep_connections);
   // Callers append paths beginning with "/".
   while (!c.registry_base.empty() && c.registry_base.back() == '/') c.registry_base.pop_back();
   return c;

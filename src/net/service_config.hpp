@@ -20,6 +20,7 @@ struct ServiceConfig {
   bool tls_verify = true;                   // false turns certificate checks off (test set-ups only)
   Text ca_file;                             // extra trusted CA (PEM), added to the system store
   int collector_parallel = 4;               // articles of one author checked at once (1: one at a time)
+  bool keep_connections = true;             // false: a worker opens a new connection for every request
 };
 
 // The most articles the collector checks at once, whatever the file says.

@@ -83,6 +83,14 @@ TEST(ServiceConfig, CollectorParallelIsAWholeNumberWithinBounds) {
   }
 }
 
+TEST(ServiceConfig, KeepConnectionsIsOnUnlessTurnedOff) {
+  test::TempDir dir;
+  const std::string file = dir.path() + "/s.ini";
+  EXPECT_TRUE(read_service_config(file).keep_connections);
+  write_text(file, "[services]\nkeep_connections=0\n");
+  EXPECT_FALSE(read_service_config(file).keep_connections);
+}
+
 TEST(ServiceConfig, EmptyValueKeepsTheDefault) {
   test::TempDir dir;
   const std::string file = dir.path() + "/s.ini";
