@@ -11,9 +11,8 @@
 #include "headless/sandbox_process.hpp"
 #include "net/service_config.hpp"
 
-// lumvarra-sandbox (beside the benchmark binary) with a given scenario, a program directory of its own,
-// and the service configuration pointing at it, for the life of one benchmark; `latency_ms` makes it play
-// a link with that round trip (lumvarra-sandbox --latency-ms).
+// lumvarra-sandbox (beside the benchmark binary) with a given scenario and link latency, a program
+// directory of its own, and the service configuration pointing at it, for the life of one benchmark.
 namespace lv::bench {
 
 class BenchSandbox {
