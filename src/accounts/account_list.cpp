@@ -20,7 +20,9 @@ Text stored(const Text& file, const char* key) { return ini_read(file, G("用户
 }  // namespace
 
 void load_accounts(WindowModel& model) {
+  secure_user_directory();
   const Text dir = program_path("/user/");
+  remove_interrupted_writes(dir);  // a leftover may hold a cookie
   const std::vector<Text> files = list_files(dir, ".ini");
   for (const Text& file_name : files) {
     const Text file = dir + file_name;

@@ -13,6 +13,11 @@ Text user_file_name(const Text& name);
 // Full path of the account's user file.
 Text user_file_path(const Text& name);
 
+// The user directory holds every login, so only its owner may list or enter it: creates it as 0700
+// when missing and takes group and other permissions away from one found wider. Every start calls it
+// (through load_accounts). False when the directory is not there or could not be narrowed.
+bool secure_user_directory();
+
 // Writes "用户名称" then "用户cook". A failed write is not reported.
 void save_account(const Text& name, const Text& cookies);
 

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -22,10 +26,35 @@ std::optional<ByteBuffer> read_file(const Text& path) {
   return ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp";
+
+// "NAME.tmpPID-N" -> PID; 0 for any other name.
+pid_t temp_file_writer(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark == 0) return 0;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return 0;
+  long pid = 0;
+  unsigned long n = 0;
+  const auto a = std::from_chars(rest.data(), rest.data() + dash, pid);
+  const auto b = std::from_chars(rest.data() + dash + 1, rest.data() + rest.size(), n);
+  if (a.ec != std::errc{} || a.ptr != rest.data() + dash || b.ec != std::errc{} || b.ptr != rest.data() + rest.size())
+    return 0;
+  return pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
 bool write_file_atomic(const Text& path, const ByteBuffer& bytes, unsigned mode) {
   static std::atomic<unsigned> counter{0};
   const std::string target = to_utf8(path);
-  const std::string tmp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  const std::string tmp =
+      target + std::string(kTempMark) + std::to_string(getpid()) + "-" + std::to_string(counter++);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return false;
   ::fchmod(fd, mode);  // independent of the umask
@@ -44,6 +73,22 @@ bool write_file_atomic(const Text& path, const ByteBuffer& bytes, unsigned mode)
 }
 
 bool remove_file(const Text& path) { return ::unlink(to_utf8(path).c_str()) == 0; }
+
+int remove_interrupted_writes(const Text& dir) {
+  const std::string d = to_utf8(dir);
+  DIR* handle = ::opendir(d.c_str());
+  if (!handle) return 0;
+  int removed = 0;
+  while (dirent* e = ::readdir(handle)) {
+    const pid_t writer = temp_file_writer(e->d_name);
+    if (writer == 0 || writer == ::getpid() || process_alive(writer)) continue;
+    const std::string path = d + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(handle);
+  return removed;
+}
 
 std::vector<Text> list_files(const Text& dir, const Text& suffix) {
   std::vector<Text> names;

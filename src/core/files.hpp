@@ -19,6 +19,10 @@ bool write_file_atomic(const Text& path, const ByteBuffer& bytes, unsigned mode 
 
 bool remove_file(const Text& path);
 
+// Removes the temporary files that write_file_atomic left in `dir` when its process was killed between
+// writing and renaming. Files of a process still running are left alone. Gives the number removed.
+int remove_interrupted_writes(const Text& dir);
+
 // Names (as core texts) of the regular files directly in `dir` whose name ends with `suffix`, in the
 // order the directory returns them. A missing directory gives none.
 std::vector<Text> list_files(const Text& dir, const Text& suffix);

@@ -99,15 +99,14 @@ Text ini_read_whole(const Text& file, const Text& section, const Text& key) {
   return value;
 }
 
-bool ini_write(const Text& file, const Text& section, const Text& key, const Text& value) {
-  std::lock_guard lock(ini_mutex());
-  const auto content = read_file(file);
-  std::vector<std::string> lines = content ? lines_of(*content) : std::vector<std::string>{};
-  const std::string entry = key + "=" + value;
+namespace {
 
+// Sets `key` in `section` of the file's lines: replaces the key's line, or adds it after the section's
+// last non-blank line, or adds the section at the end.
+void set_entry(std::vector<std::string>& lines, const Text& section, const Text& key, const Text& value) {
+  const std::string entry = key + "=" + value;
   long section_at = -1, insert_at = -1;
-  bool done = false;
-  for (size_t i = 0; i < lines.size() && !done; ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view name, k, v;
     if (section_name(lines[i], name)) {
       if (section_at >= 0) break;  // end of our section
@@ -117,22 +116,49 @@ bool ini_write(const Text& file, const Text& section, const Text& key, const Tex
     if (section_at < 0) continue;
     if (key_value(lines[i], k, v) && equal_ignoring_case(k, key)) {
       lines[i] = entry;
-      done = true;
-    } else if (!strip(lines[i]).empty()) {
-      insert_at = static_cast<long>(i);
+      return;
     }
+    if (!strip(lines[i]).empty()) insert_at = static_cast<long>(i);
   }
-  if (!done) {
-    if (section_at >= 0) {
-      lines.insert(lines.begin() + insert_at + 1, entry);
-    } else {
-      lines.push_back("[" + section + "]");
-      lines.push_back(entry);
-    }
+  if (section_at >= 0) {
+    lines.insert(lines.begin() + insert_at + 1, entry);
+  } else {
+    lines.push_back("[" + section + "]");
+    lines.push_back(entry);
   }
+}
+
+bool write_lines(const Text& file, const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& line : lines) out += line + "\r\n";
   return write_file_atomic(file, out, in_user_directory(file) ? 0600 : 0644);
+}
+
+std::vector<std::string> current_lines(const Text& file) {
+  const auto content = read_file(file);
+  return content ? lines_of(*content) : std::vector<std::string>{};
+}
+
+}  // namespace
+
+bool ini_write(const Text& file, const Text& section, const Text& key, const Text& value) {
+  std::lock_guard lock(ini_mutex());
+  std::vector<std::string> lines = current_lines(file);
+  set_entry(lines, section, key, value);
+  return write_lines(file, lines);
+}
+
+bool ini_fill_missing(const Text& file, const Text& section, const std::vector<std::pair<Text, Text>>& defaults) {
+  std::lock_guard lock(ini_mutex());
+  std::vector<std::string> lines = current_lines(file);
+  bool changed = false;
+  for (const auto& [key, value] : defaults) {
+    Text present;
+    if (lookup(file, section, key, present)) continue;
+    set_entry(lines, section, key, value);
+    changed = true;
+  }
+  return !changed || write_lines(file, lines);
 }
 
 }  // namespace lv

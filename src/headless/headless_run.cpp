@@ -81,7 +81,7 @@ int run_headless(int argc, char** argv) {
   init_program_dir(argc, argv);
   std::unique_ptr<SandboxProcess> sandbox;
   if (options->sandbox) {
-    sandbox = start_sandbox_mode(options->home.empty() ? default_sandbox_home() : options->home, true, &error);
+    sandbox = start_sandbox_mode(options->home.empty() ? default_sandbox_home() : options->home, &error);
     if (!sandbox) return fail(error);
   } else {
     load_service_config();
@@ -134,7 +134,7 @@ std::optional<int> run_command_line_modes(int argc, char** argv) {
   // Lives until the process ends; its destructor ends the sandbox with it.
   static std::unique_ptr<SandboxProcess> sandbox;
   init_program_dir(argc, argv);
-  sandbox = start_sandbox_mode(options->home.empty() ? default_sandbox_home() : options->home, false, &error);
+  sandbox = start_sandbox_mode(options->home.empty() ? default_sandbox_home() : options->home, &error);
   if (!sandbox) return fail(error);
   return std::nullopt;
 }

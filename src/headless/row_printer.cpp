@@ -21,14 +21,33 @@ std::string join(const std::string& kind, const std::vector<Text>& cells) {
 }  // namespace
 
 std::string printable_cell(const Text& cell) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string utf8 = to_utf8(cell);
   std::string out;
-  for (const char c : to_utf8(cell)) {
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::string_view rest(utf8.data() + i, utf8.size() - i);
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\0': out += "\\0"; continue;
+      case '\\': out += "\\\\"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (rest.starts_with("\xC2\x85")) {  // next line, taken as a line break by some readers
+      out += "\\u0085";
+      i += 1;
+    } else if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {  // line and paragraph separators
+      out += rest[2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
     }
   }
   return out;
@@ -105,7 +124,7 @@ void RowPrinter::write_loop() {
     lock.unlock();
     const std::string line = line_for(item);
     if (!line.empty()) {
-      std::fputs(line.c_str(), out_);
+      std::fwrite(line.data(), 1, line.size(), out_);
       std::fflush(out_);
     }
     lock.lock();

@@ -18,7 +18,9 @@ namespace lv {
 //   author     ID, home, name, state               an author's state changed
 //   worker     collector|publisher, running|stopped
 //   count      the "当前已发" label
-// Tabs, line breaks and backslashes inside cells are written as \t, \n, \r and \\.
+// Every cell stays on its line: tab, line feed, carriage return, NUL and backslash inside a cell are
+// written as \t, \n, \r, \0 and \\, any other control character as \xHH (two lowercase hex digits),
+// and the Unicode line breaks U+0085, U+2028 and U+2029 as \u0085, \u2028 and \u2029.
 class RowPrinter {
  public:
   // Takes over the listeners of the model and of its lists.
@@ -52,7 +54,7 @@ class RowPrinter {
   std::thread writer_;
 };
 
-// A cell as printed: UTF-8 with tabs, line breaks and backslashes escaped.
+// A cell as printed: UTF-8 with control characters, line breaks and backslashes escaped as above.
 std::string printable_cell(const Text& cell);
 
 }  // namespace lv

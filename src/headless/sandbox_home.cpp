@@ -8,7 +8,9 @@
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
+#include "json/account_name.hpp"
 #include "net/service_config.hpp"
+#include "ui_state/posting_settings.hpp"
 
 namespace lv {
 namespace {
@@ -28,16 +30,11 @@ void write_if_missing(const Text& path, const Text& bytes) {
 
 void prepare_home() {
   std::error_code ec;
-  std::filesystem::create_directories(fs_path(program_path("/user")), ec);
+  secure_user_directory();
   std::filesystem::create_directories(fs_path(program_path("/data")), ec);
   write_if_missing(program_path("/data/沙盒演示.txt"), G(kDemoCategory));
   // Without stored settings the daily limit would read 0 and stop publishing at once.
-  const Text settings = program_path("/软件配置.ini");
-  if (!read_file(settings)) {
-    ini_write(settings, G("发文设置"), G("发文频率过高"), "30");
-    ini_write(settings, G("发文设置"), G("每天发文上限"), "100");
-    ini_write(settings, G("发文设置"), G("发文处理已有文章后"), "0");
-  }
+  fill_missing_posting_settings();
 }
 
 }  // namespace
@@ -50,18 +47,23 @@ std::string default_sandbox_home() {
 
 std::string sandbox_demo_account() { return kDemoAccount; }
 
-std::unique_ptr<SandboxProcess> start_sandbox_mode(const std::string& home, bool seed_demo_account,
-                                                   std::string* error) {
+void seed_demo_account() {
+  const Text name = G(kDemoAccount);
+  Text cookies = ini_read(user_file_path(name), G("用户信息"), G("用户cook"));
+  if (!cookies.empty() && !ask_account_name(cookies).logged_out()) return;
+  save_account(name, kDemoSession);
+}
+
+std::unique_ptr<SandboxProcess> start_sandbox_mode(const std::string& home, std::string* error) {
   std::error_code ec;
   const std::string dir = std::filesystem::absolute(home, ec).lexically_normal().string();
   std::filesystem::create_directories(dir, ec);
   set_program_dir(from_utf8(dir));
   prepare_home();
-  // Headless has no login window: the demo account's session stands ready in its user file.
-  if (seed_demo_account && !read_file(user_file_path(G(kDemoAccount)))) save_account(G(kDemoAccount), kDemoSession);
-
   auto sandbox = SandboxProcess::launch({sandbox_binary_beside_program(), dir, "", true}, error);
-  if (sandbox) load_service_config();
+  if (!sandbox) return nullptr;
+  load_service_config();
+  seed_demo_account();
   return sandbox;
 }
 

@@ -1,7 +1,11 @@
 // Accounts at start-up and their deletion: rows, drop-down lists and user files.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "../ui_state/recording_message_boxes.hpp"
 #include "../ui_state/test_home.hpp"
@@ -36,6 +40,42 @@ class AccountListTest : public ::testing::Test {
   WindowModel model_;
   testing::RecordingMessageBoxes boxes_;
 };
+
+// The user directory holds every login: a start leaves it the owner's only, however it found it.
+TEST_F(AccountListTest, LoadLeavesTheUserDirectoryToItsOwnerOnly) {
+  const auto user_dir = home_ / "user";
+  struct Case {
+    const char* what;
+    int mode;  // -1: no directory
+  };
+  for (const Case& c : {Case{"missing", -1}, Case{"group and others may read", 0755}, Case{"open to all", 0777},
+                        Case{"group may write", 0770}, Case{"already narrow", 0700}}) {
+    std::filesystem::remove_all(user_dir);
+    if (c.mode >= 0) {
+      std::filesystem::create_directory(user_dir);
+      std::filesystem::permissions(user_dir, static_cast<std::filesystem::perms>(c.mode));
+    }
+    WindowModel model;
+    load_accounts(model);
+    ASSERT_TRUE(std::filesystem::is_directory(user_dir)) << c.what;
+    EXPECT_EQ(std::filesystem::status(user_dir).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << c.what;
+  }
+}
+
+// A user file's write killed before its rename leaves a temporary holding a cookie: the next start
+// removes it.
+TEST_F(AccountListTest, LoadRemovesWhatAnInterruptedWriteLeftInTheUserDirectory) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const auto leftover = home_ / ("user/a.ini.tmp" + std::to_string(gone) + "-0");
+  std::ofstream(leftover) << "[用户信息]\r\n用户cook=sid=1\r\n";
+  load_accounts(model_);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_EQ(model_.list(kAccounts).row_count(), 0);
+}
 
 TEST_F(AccountListTest, LoadShowsTheStoredNamesInDirectoryOrder) {
   write_user_file("a.ini", "x", "sid=1");

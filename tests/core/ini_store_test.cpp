@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include "core/files.hpp"
 #include "core/gbk.hpp"
 #include "temp_dir.hpp"
 
@@ -102,6 +106,89 @@ TEST_F(IniStore, WriteIsAtomicAndLeavesNoTemporaryFile) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(IniStore, FillMissingAddsOnlyAbsentKeysAndKeepsPresentOnes) {
+  const std::vector<std::pair<Text, Text>> defaults = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+  const struct {
+    const char* before;  // nullptr: no file
+    const char* after;
+  } cases[] = {
+      {nullptr, "[s]\r\na=1\r\nb=2\r\nc=3\r\n"},
+      {"[s]\r\nb=7\r\n", "[s]\r\nb=7\r\na=1\r\nc=3\r\n"},
+      {"[s]\r\nA=\r\n[t]\r\nb=9\r\n", "[s]\r\nA=\r\nb=2\r\nc=3\r\n[t]\r\nb=9\r\n"},  // empty is kept
+      {"x=0\r\n[s]\r\nc=5\r\nb=6\r\na=4\r\n", "x=0\r\n[s]\r\nc=5\r\nb=6\r\na=4\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(file());
+    if (c.before) put(c.before);
+    ASSERT_TRUE(ini_fill_missing(file(), "s", defaults)) << (c.before ? c.before : "no file");
+    EXPECT_EQ(content(), c.after) << (c.before ? c.before : "no file");
+  }
+  // Nothing missing: the file is not even rewritten.
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(file().c_str(), &before), 0);
+  ASSERT_TRUE(ini_fill_missing(file(), "s", defaults));
+  ASSERT_EQ(::stat(file().c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+// A reader that opened the file before a write (or a crash in the middle of one) must see the whole old
+// content, never a mix: every writer builds a new file and renames it over the path. A second hard link
+// keeps the old file reachable; it must still hold the old bytes, and the path must name another file.
+TEST_F(IniStore, WritesReplaceTheFileAndNeverTouchTheOldOne) {
+  const std::string old_content = "[s]\r\nk=old\r\n";
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+  } writers[] = {
+      {"ini_write", [&] { return ini_write(file(), "s", "k", "new"); }},
+      {"ini_fill_missing", [&] { return ini_fill_missing(file(), "s", {{"other", "1"}}); }},
+      {"write_file_atomic", [&] { return write_file_atomic(file(), "[s]\r\nk=new\r\n"); }},
+  };
+  for (const auto& w : writers) {
+    std::filesystem::remove(file());
+    std::filesystem::remove(dir_ / "held.ini");
+    put(old_content);
+    std::filesystem::create_hard_link(file(), dir_ / "held.ini");
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(file().c_str(), &before), 0);
+
+    ASSERT_TRUE(w.write()) << w.what;
+
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << w.what << ": the path still names the old file";
+    std::ifstream held(dir_ / "held.ini", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), old_content) << w.what;
+    EXPECT_NE(content(), old_content) << w.what;
+  }
+}
+
+// A kill between writing the temporary file and renaming it leaves the temporary behind (in the user
+// directory it may hold a cookie). The next start removes those whose writer is gone, and only those.
+TEST_F(IniStore, LeftoversOfInterruptedWritesAreRemovedWhenTheirWriterIsGone) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string dead_pid = std::to_string(dead), own_pid = std::to_string(::getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } files[] = {
+      {"settings.ini.tmp" + dead_pid + "-0", true},
+      {"user.ini.tmp" + dead_pid + "-17", true},
+      {"settings.ini.tmp" + own_pid + "-3", false},  // a write of this process, in flight
+      {"settings.ini.tmp1-0", false},                // its writer is still running
+      {"settings.ini", false},
+      {"notes.tmp", false},
+      {"a.tmp" + dead_pid, false},
+      {"a.tmp" + dead_pid + "-x", false},
+  };
+  for (const auto& f : files) std::ofstream(dir_ / f.name) << "x";
+  EXPECT_EQ(remove_interrupted_writes(dir()), 2);
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir_ / f.name), !f.removed) << f.name;
+  EXPECT_EQ(remove_interrupted_writes(dir() + "/missing"), 0);
 }
 
 TEST_F(IniStore, UserFilesAreReadableByTheirOwnerOnly) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/gbk.hpp"
+#include "accounts/user_store.hpp"
 #include "core/ini_store.hpp"
 #include "sandbox_fixture.hpp"
 
@@ -135,6 +136,83 @@ TEST_F(HeadlessTest, SandboxModeCollectsAndRepublishesTheDemoAndSavesAccountsOnS
   // Closing saved the demo account, cookie included.
   const Text user_file = from_utf8(home + "/user/鹿鸣小编.ini");
   EXPECT_EQ(ini_read(user_file, G("用户信息"), G("用户cook")), testing::kSandboxCookie);
+  // The logins are the owner's only.
+  EXPECT_EQ(std::filesystem::status(home + "/user").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
+// The cookie of a demo login made in the window survives the sandbox's restart, and a demo cookie the
+// sandbox no longer knows is replaced by its standing session, so every start has a working demo account.
+TEST_F(HeadlessTest, SandboxModeKeepsADemoLoginAcrossRestartsAndRevivesADeadOne) {
+  const std::filesystem::path home = dir_ / "home";
+  const Text user_file = from_utf8((home / "user" / "鹿鸣小编.ini").string());
+  const auto cookie_in_file = [&] { return to_utf8(ini_read(user_file, G("用户信息"), G("用户cook"))); };
+  {
+    // A login through the sign-on page, as the login window makes it, saved as the window saves it.
+    std::string error;
+    auto demo = SandboxProcess::launch({std::string(LUMVARRA_BIN_DIR) + "/lumvarra-sandbox", home.string(), "", true},
+                                       &error);
+    ASSERT_TRUE(demo) << error;
+    set_service_config(read_service_config(demo->services_ini()));
+    Text cookies, returned;
+    WebRequestOptions post;
+    post.method = 1;
+    post.body = "user=demo&password=lumvarra&service=";
+    post.cookies = &cookies;
+    post.returned_cookies = &returned;
+    post.no_redirect = true;
+    web_request("https://" + service_config().sso_host + "/auth_index/login", post);
+    ASSERT_NE(to_utf8(cookies).find("sessionid="), std::string::npos) << to_utf8(cookies);
+    std::filesystem::create_directories(home / "user");
+    set_program_dir(home.string());
+    save_account(G("鹿鸣小编"), cookies);
+  }
+  const std::string login = cookie_in_file();
+  const std::string session = login.substr(login.find("sessionid="), login.find(';', login.find("sessionid=")) -
+                                                                          login.find("sessionid="));
+  ASSERT_NE(session, "sessionid=sandbox-session");
+
+  {
+    Headless run({"--headless", "--sandbox", "--home", home.string()});
+    ASSERT_TRUE(run.read_until([](const auto& lines) { return count_kind(lines, "published") == 5; }))
+        << ::testing::PrintToString(run.lines);
+    EXPECT_EQ(run.stop(SIGTERM), 0);
+    EXPECT_EQ(count_kind(run.lines, "published", "SUCCESS"), 5u);
+    EXPECT_NE(cookie_in_file().find(session), std::string::npos) << cookie_in_file();  // the login was kept
+  }
+
+  ini_write(user_file, G("用户信息"), G("用户cook"), "sessionid=long-gone");
+  Headless again({"--headless", "--sandbox", "--home", home.string()});
+  ASSERT_TRUE(again.read_until([](const auto& lines) { return count_kind(lines, "worker", "running") == 2; }))
+      << ::testing::PrintToString(again.lines);
+  EXPECT_EQ(again.stop(SIGTERM), 0);
+  EXPECT_NE(cookie_in_file().find("sessionid=sandbox-session"), std::string::npos) << cookie_in_file();
+}
+
+// The link latency a test or benchmark asks of the sandbox: every request of the program on a new
+// connection pays a round trip for the connection, one for a TLS handshake and one for itself.
+TEST_F(HeadlessTest, SandboxProcessPlaysTheLinkLatencyItIsGiven) {
+  constexpr int kRoundTrip = 120;
+  std::string error;
+  auto slow = SandboxProcess::launch(
+      {std::string(LUMVARRA_BIN_DIR) + "/lumvarra-sandbox", (dir_ / "slow").string(), "", true, kRoundTrip}, &error);
+  ASSERT_TRUE(slow) << error;
+  set_service_config(read_service_config(slow->services_ini()));
+  const auto timed_ms = [](const std::string& url) {
+    const auto t0 = std::chrono::steady_clock::now();
+    int status = 0;
+    WebRequestOptions options;
+    options.status_code = &status;
+    web_request(url, options);
+    EXPECT_EQ(status, 200) << url;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const auto https = timed_ms("https://" + service_config().creator_host + "/mp/agw/media/get_media_info");
+  EXPECT_GE(https, 3 * kRoundTrip);
+  EXPECT_LT(https, 3 * kRoundTrip + 1500);
+  const auto registry = timed_ms(service_config().registry_base + "/get_verification?title=0123456789abcdef0123456789abcdef");
+  EXPECT_GE(registry, 2 * kRoundTrip);
+  EXPECT_LT(registry, 2 * kRoundTrip + 1500);
 }
 
 TEST_F(HeadlessTest, CategoryAccountAndWindowComeFromTheCommandLine) {

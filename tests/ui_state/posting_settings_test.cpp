@@ -1,6 +1,11 @@
 // The three posting settings: boxes loaded at start-up, written on every change, read back after a
 // restart.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "core/files.hpp"
 #include "core/gbk.hpp"
@@ -13,6 +18,39 @@ namespace lv {
 namespace {
 
 Text settings_file() { return program_path("/软件配置.ini"); }
+
+// A prepared directory gets the three values at once; a key already there, even empty, is the user's.
+TEST(PostingSettings, FillingAddsTheMissingKeysAndKeepsThePresentOnes) {
+  testing::TestHome home;
+  ini_write(settings_file(), G("发文设置"), G("每天发文上限"), "7");
+  ini_write(settings_file(), G("发文设置"), G("发文处理已有文章后"), "");
+  fill_missing_posting_settings();
+  WindowModel model;
+  load_posting_settings(model);
+  EXPECT_EQ(model.text(ctl::编辑框_发文_过高_延迟), "30");
+  EXPECT_EQ(model.text(ctl::编辑框_发文_上限), "7");
+  EXPECT_EQ(model.text(ctl::编辑框_发文_处理_延迟), "");
+
+  testing::TestHome fresh;
+  fill_missing_posting_settings();
+  load_posting_settings(model);
+  EXPECT_EQ(model.text(ctl::编辑框_发文_过高_延迟), "30");
+  EXPECT_EQ(model.text(ctl::编辑框_发文_上限), "100");
+  EXPECT_EQ(model.text(ctl::编辑框_发文_处理_延迟), "0");
+}
+
+// A write killed before its rename leaves a temporary beside the settings; the next start clears it.
+TEST(PostingSettings, LoadingRemovesWhatAnInterruptedWriteLeft) {
+  testing::TestHome home;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const auto leftover = home / ("软件配置.ini.tmp" + std::to_string(gone) + "-0");
+  std::ofstream(leftover) << "[发文设置]\r\n";
+  WindowModel model;
+  load_posting_settings(model);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+}
 
 TEST(PostingSettings, FirstStartWithoutFileEmptiesTheBoxes) {
   testing::TestHome home;
