@@ -1,87 +1,203 @@
 #!/usr/bin/env bash
-# Load test of lumvarra-registry on loopback with wrk, for a bounded time.
+# Load test of lumvarra-registry on loopback, each figure against its anchor
+# measured in the same run on the same machine.
 #
 #   bench/registry_load.sh [REGISTRY_BINARY]
 #
-# Starts the registry on a free loopback port with a fresh database, registers
-# keys for two seconds (every even key of 0..19,999 as far as it gets; the
-# rate is reported), then runs, DURATION seconds each:
-#   baseline  GET /health (the server's own floor: no database work)
-#   checks    GET /get_verification over keep-alive connections, on keys
-#             0..19,999 in turn
-#   checks    the same with a new connection per request, as installations
-#             send them, against the baseline with a new connection each
+# Starts its own nginx (a fixed reply), its own redis-server (append-only
+# file synced on every write) and the registry on free loopback ports, then:
+#   anchor  nginx answering a fixed reply, kept-open connections (wrk)
+#   anchor  redis-server --appendfsync always doing SADD (redis-benchmark)
+#   SQLite store:            registrations of new titles, then title checks
+#   --store redis://:        the same two against that Redis
+#   two front ends, one Redis: the same two, half the connections on each
 # and prints requests per second and the 99th percentile latency of each, with
-# the checks as a ratio of their baseline. Environment: DURATION (default 10),
-# CONNECTIONS (default 64), THREADS (default 2), WORKERS (registry worker
-# threads, default 64).
+# the ratio to its anchor and the target it is held to. Checks are sent over
+# kept-open connections; registrations are of titles never seen before.
+# Environment: SLICES (default 5) and SLICE seconds (default 2) per figure,
+# SADD_REQUESTS per anchor slice (default 15000), CONNECTIONS (default 64),
+# THREADS (wrk threads and registry event loops, default 2).
 set -euo pipefail
 
 binary=${1:-build/bin/lumvarra-registry}
-duration=${DURATION:-10}
+slices=${SLICES:-5}
+slice=${SLICE:-2}
+sadd_requests=${SADD_REQUESTS:-15000}
 connections=${CONNECTIONS:-64}
 threads=${THREADS:-2}
-workers=${WORKERS:-64}
 
-command -v wrk >/dev/null || { echo "wrk is not installed (Debian package wrk)" >&2; exit 1; }
+for tool in wrk nginx redis-server redis-benchmark redis-cli curl; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (Debian packages wrk nginx-light redis-server redis-tools curl)" >&2; exit 1; }
+done
 [ -x "$binary" ] || { echo "no registry binary at $binary" >&2; exit 1; }
 
 work=$(mktemp -d)
-pid=
+pids=()
 cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-"$binary" --listen 127.0.0.1:0 --db "$work/registry.sqlite" --workers "$workers" >"$work/out" 2>"$work/err" &
-pid=$!
-for _ in $(seq 50); do
-  grep -q '^LISTENING' "$work/out" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(sed -n 's/^LISTENING http=\([0-9]*\).*/\1/p' "$work/out")
-[ -n "$port" ] || { echo "registry did not start:" >&2; cat "$work/err" >&2; exit 1; }
-base="http://127.0.0.1:$port"
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-# Keys k = md5-shaped hex of 0..19999; the even ones are registered.
-cat >"$work/keys.lua" <<'LUA'
-local n = 0
-function key(i) return string.format("%032x", i) end
-request = function()
-  n = n + 1
-  return wrk.format("GET", "/get_verification?title=" .. key(n % 20000))
-end
-LUA
-cat >"$work/register.lua" <<'LUA'
-local i = -2
-request = function()
-  i = i + 2
-  return wrk.format("GET", "/get_article?title=" .. string.format("%032x", i % 20000))
-end
-LUA
-writes=$(wrk -t1 -c4 -d2s -s "$work/register.lua" "$base" | awk '/^Requests\/sec:/ {print $2}')
-
-run() {  # name, extra wrk arguments...
-  local name=$1; shift
-  local report
-  report=$(wrk -t"$threads" -c"$connections" -d"${duration}s" --latency "$@")
-  local rps p99 errors
-  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$report")
-  p99=$(awk '$1 == "99%" {print $2}' <<<"$report")
-  errors=$(grep -E 'Non-2xx|Socket errors' <<<"$report" | tr -s ' ' | paste -sd';' - || true)
-  printf '%-34s %12s req/s   p99 %8s   %s\n' "$name" "$rps" "$p99" "$errors" >&2
-  echo "$rps"
+wait_for_line() {  # file
+  for _ in $(seq 100); do grep -q '^LISTENING' "$1" 2>/dev/null && return 0; sleep 0.05; done
+  return 1
 }
 
-echo "lumvarra-registry on $base: ${duration}s per run, $connections connections, $threads wrk threads, $workers workers" >&2
-printf '%-34s %12s req/s   (each committed with synchronous=FULL)\n' "registrations, 4 connections" "$writes" >&2
-baseline=$(run "baseline GET /health" "$base/health")
-checks=$(run "checks, keep-alive" -s "$work/keys.lua" "$base")
-fresh_baseline=$(run "baseline, new connection each" -H "Connection: close" "$base/health")
-fresh=$(run "checks, new connection each" -H "Connection: close" -s "$work/keys.lua" "$base")
-awk -v b="$baseline" -v c="$checks" -v fb="$fresh_baseline" -v f="$fresh" 'BEGIN {
-  printf "checks/baseline: keep-alive %.2f, new connection each %.2f\n", c / b, f / fb
-}' >&2
-registered=$(curl -s "$base/get_verification?title=$(printf '%032x' 2)" || true)
-[ "$registered" = "存在" ] || { echo "sanity check failed: key 2 not registered" >&2; exit 1; }
+# --- anchors' servers --------------------------------------------------------
+nginx_port=$(free_port)
+mkdir -p "$work/nginx"
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes $threads;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    location / { default_type "text/plain; charset=utf-8"; return 200 "存在"; }
+  }
+}
+CONF
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
+pids+=($!)
+
+redis_port=$(free_port)
+mkdir -p "$work/redis"
+redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$work/redis" --appendonly yes --appendfsync always \
+  --save "" --daemonize no --logfile "$work/redis/redis.log" &
+pids+=($!)
+for _ in $(seq 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
+
+started=
+start_registry() {  # name, store arguments...; sets started to its port
+  local name=$1; shift
+  "$binary" --listen 127.0.0.1:0 --threads "$threads" --per-address 0 "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  pids+=($!)
+  wait_for_line "$work/$name.out" || { echo "registry $name did not start:" >&2; cat "$work/$name.err" >&2; exit 1; }
+  started=$(sed -n 's/^LISTENING http=\([0-9]*\).*/\1/p' "$work/$name.out")
+}
+
+# --- request generators --------------------------------------------------------
+# Every wrk thread registers keys of its own (thread number, counter): always new.
+cat >"$work/register.lua" <<'LUA'
+local threads = 0
+function setup(thread) threads = threads + 1; thread:set("tid", threads + 100 * (tonumber(os.getenv("RUN")) or 0)) end
+local n = 0
+request = function()
+  n = n + 1
+  return wrk.format("GET", string.format("/get_article?title=%08x%024x", tid, n))
+end
+LUA
+# Checks over the keys the first registration slice made and unknown ones.
+cat >"$work/check.lua" <<'LUA'
+local threads = 0
+function setup(thread) threads = threads + 1; thread:set("tid", 100 + threads) end
+local n = 0
+request = function()
+  n = n + 1
+  return wrk.format("GET", string.format("/get_verification?title=%08x%024x", tid, n % 40000))
+end
+LUA
+
+to_ms() {  # wrk latency text: 850.00us, 1.20ms, 1.01s
+  awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /s$/) n *= 1000; printf "%.2f", n }'
+}
+
+# wrk against one or more bases at once (connections split between them) for
+# SLICE seconds; prints "RPS P99MS ERRORS". RUN numbers keep registered keys new.
+echo 0 >"$work/runs"
+drive() {  # script-or-path, bases...
+  local what=$1; shift
+  local share=$((connections / $#)) wthreads=$((threads / $# > 0 ? threads / $# : 1)) i=0 files=()
+  for base in "$@"; do
+    i=$((i + 1))
+    local run_number=$(($(cat "$work/runs") + 1))
+    echo "$run_number" >"$work/runs"
+    if [ "${what#/}" != "$what" ]; then
+      RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency "$base$what" >"$work/wrk.$i" 2>&1 &
+    else
+      RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency -s "$work/$what" "$base" >"$work/wrk.$i" 2>&1 &
+    fi
+    files+=("$work/wrk.$i")
+  done
+  wait
+  local rps=0 p99=0 errors=""
+  for f in "${files[@]}"; do
+    rps=$(awk -v a="$rps" '/^Requests\/sec:/ {printf "%.0f", a + $2}' "$f")
+    local p; p=$(to_ms "$(awk '$1 == "99%" {print $2}' "$f")")
+    p99=$(awk -v a="$p99" -v b="$p" 'BEGIN { print (b > a ? b : a) }')
+    errors+=$(grep -E 'Non-2xx|Socket errors' "$f" | tr -s ' ' | paste -sd';' - || true)
+  done
+  echo "$rps $p99 ${errors:-none}"
+}
+
+# The anchors' own load: nginx's fixed reply to the very requests the checks
+# send (so wrk does the same work on both sides), Redis's durable SADD.
+anchor_nginx() { drive check.lua "http://127.0.0.1:$nginx_port"; }
+anchor_sadd() {
+  redis-benchmark -p "$redis_port" -c "$connections" -n "$sadd_requests" -r 100000000 -t sadd --csv 2>/dev/null |
+    awk -F'"' '$2 == "SADD" {printf "%.0f %s none\n", $4, $14}'
+}
+
+# The machine is shared, so its load changes from second to second: the anchor
+# and the registry take turns, SLICES times SLICE seconds each, and each side's
+# figure is the mean of its slices (p99: the median of its slices').
+compare() {  # name, anchor function, ratio target, p99 target ms, what, bases...
+  local name=$1 anchor=$2 ratio_target=$3 p99_target=$4; shift 4
+  local a_rps=() a_p99=() r_rps=() r_p99=() errors="" line rps p99 err
+  for _ in $(seq "$slices"); do
+    read -r rps p99 err <<<"$($anchor)"; a_rps+=("$rps"); a_p99+=("$p99")
+    read -r rps p99 err <<<"$(drive "$@")"; r_rps+=("$rps"); r_p99+=("$p99")
+    [ "$err" = none ] || errors+="$err;"
+  done
+  awk -v n="$name" -v ar="${a_rps[*]}" -v ap="${a_p99[*]}" -v rr="${r_rps[*]}" -v rp="${r_p99[*]}" \
+      -v rt="$ratio_target" -v pt="$p99_target" -v e="${errors:-none}" '
+    function mean(t,   a, k, s) { k = split(t, a, " "); s = 0; for (i = 1; i <= k; i++) s += a[i]; return s / k }
+    function median(t,   a, k, i, j, x) { k = split(t, a, " ")
+      for (i = 2; i <= k; i++) { x = a[i] + 0; for (j = i - 1; j >= 1 && a[j] + 0 > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
+      return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2 }
+    BEGIN {
+      r = mean(rr); a = mean(ar); p = median(rp); ratio = r / a
+      ok = (ratio >= rt && p <= pt) ? "meets" : "BELOW"
+      printf "%-40s %8d req/s  p99 %6.2f ms | anchor %8d req/s  p99 %6.2f ms | %5.2fx (target >= %.1fx, p99 <= %d ms: %s)  errors: %s\n",
+        n, r, p, a, median(ap), ratio, rt, pt, ok, e
+    }'
+}
+
+echo "lumvarra-registry: $slices slices of ${slice}s per figure, $connections connections, $threads wrk threads and registry event loops"
+echo "anchors: nginx answering the same check requests with a fixed reply over kept-open connections (wrk);"
+echo "         redis-server --appendfsync always doing SADD (redis-benchmark)"
+
+start_registry sqlite --db "$work/registry.sqlite"
+sqlite_port=$started
+compare "SQLite: registrations of new titles" anchor_sadd 0.5 20 register.lua "http://127.0.0.1:$sqlite_port"
+compare "SQLite: title checks, kept-open" anchor_nginx 0.6 5 check.lua "http://127.0.0.1:$sqlite_port"
+
+start_registry redis-a --store "redis://127.0.0.1:$redis_port"
+redis_a=$started
+compare "Redis: registrations of new titles" anchor_sadd 0.5 20 register.lua "http://127.0.0.1:$redis_a"
+compare "Redis: title checks, kept-open" anchor_nginx 0.6 5 check.lua "http://127.0.0.1:$redis_a"
+
+start_registry redis-b --store "redis://127.0.0.1:$redis_port"
+redis_b=$started
+compare "Redis, two front ends: registrations" anchor_sadd 0.5 20 \
+  register.lua "http://127.0.0.1:$redis_a" "http://127.0.0.1:$redis_b"
+compare "Redis, two front ends: title checks" anchor_nginx 0.6 5 \
+  check.lua "http://127.0.0.1:$redis_a" "http://127.0.0.1:$redis_b"
+
+# The registrations were kept, and the two front ends share them.
+key=$(printf '%08x%024x' 101 2)
+[ "$(curl -s "http://127.0.0.1:$sqlite_port/get_verification?title=$key")" = "存在" ] ||
+  { echo "sanity check failed: SQLite lost a registration" >&2; exit 1; }
+key=$(printf '%032x' 123456789)
+curl -s "http://127.0.0.1:$redis_a/get_article?title=$key" >/dev/null
+[ "$(curl -s "http://127.0.0.1:$redis_b/get_verification?title=$key")" = "存在" ] ||
+  { echo "sanity check failed: a registration through one front end is not seen by the other" >&2; exit 1; }

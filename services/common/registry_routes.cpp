@@ -2,35 +2,11 @@
 
 #include <httplib.h>
 
+#include <future>
+
 #include "raw_query.hpp"
-#include "registry_store.hpp"
 
 namespace lv::services {
-
-namespace {
-
-constexpr const char* kPlain = "text/plain; charset=utf-8";
-
-void refuse(httplib::Response& res, int status, const char* why) {
-  res.status = status;
-  res.set_content(why, kPlain);
-}
-
-// The title key of a request, or a refusal already written into res.
-std::optional<std::string> title_key_of(const httplib::Request& req, httplib::Response& res) {
-  const auto key = raw_param(query_of(req.target), "title");
-  if (!key) {
-    refuse(res, 400, "missing title");
-    return std::nullopt;
-  }
-  if (!is_title_key(*key)) {
-    refuse(res, 400, "title must be 32 lowercase hexadecimal digits");
-    return std::nullopt;
-  }
-  return std::string(*key);
-}
-
-}  // namespace
 
 bool is_title_key(std::string_view key) {
   if (key.size() != 32) return false;
@@ -56,32 +32,103 @@ std::optional<std::pair<std::string_view, std::string_view>> split_feedback_quer
   return std::pair{*data, *qq};
 }
 
-void add_registry_routes(httplib::Server& server, RegistryStore& store) {
-  server.Get("/get_verification", [&store](const httplib::Request& req, httplib::Response& res) {
-    const auto key = title_key_of(req, res);
-    if (!key) return;
-    res.set_content(store.contains(*key) ? "存在" : "不存在", kPlain);
-  });
+ReplyText reply_text(Reply r) {
+  switch (r) {
+    case Reply::exists: return {200, "存在"};
+    case Reply::absent: return {200, "不存在"};
+    case Reply::ok: return {200, "ok"};
+    case Reply::missing_title: return {400, "missing title"};
+    case Reply::bad_title: return {400, "title must be 32 lowercase hexadecimal digits"};
+    case Reply::missing_feedback: return {400, "missing data or qq"};
+    case Reply::empty_feedback: return {400, "empty feedback"};
+    case Reply::feedback_too_long: return {414, "feedback too long"};
+    case Reply::target_too_long: return {414, "request target too long"};
+    case Reply::not_found: return {404, "not found"};
+    case Reply::bad_request: return {400, "bad request"};
+    case Reply::method_not_allowed: return {405, "method not allowed"};
+    case Reply::body_too_large: return {413, "request body too large"};
+    case Reply::headers_too_large: return {431, "request header fields too large"};
+    case Reply::unavailable: return {503, "storage unavailable, try again later"};
+  }
+  return {500, "internal error"};
+}
 
-  server.Get("/get_article", [&store](const httplib::Request& req, httplib::Response& res) {
-    const auto key = title_key_of(req, res);
-    if (!key) return;
-    store.add_title(*key, req.remote_addr);
-    res.set_content("ok", kPlain);
-  });
+namespace {
+RegistryPlan answer_with(Reply r) {
+  RegistryPlan plan;
+  plan.reply = r;
+  return plan;
+}
+}  // namespace
 
-  server.Get("/get_feedback", [&store](const httplib::Request& req, httplib::Response& res) {
-    const auto parts = split_feedback_query(query_of(req.target));
-    if (!parts) return refuse(res, 400, "missing data or qq");
+RegistryPlan plan_registry_request(std::string_view target) {
+  using Kind = RegistryPlan::Kind;
+  if (target.size() > kMaxTargetBytes) return answer_with(Reply::target_too_long);
+  const auto path = target.substr(0, target.find('?'));
+  const auto query = query_of(target);
+  if (path == "/health") return answer_with(Reply::ok);
+  if (path == "/get_verification" || path == "/get_article") {
+    const auto key = raw_param(query, "title");
+    if (!key) return answer_with(Reply::missing_title);
+    if (!is_title_key(*key)) return answer_with(Reply::bad_title);
+    RegistryPlan plan;
+    plan.kind = path == "/get_article" ? Kind::register_title : Kind::check;
+    plan.key = *key;
+    return plan;
+  }
+  if (path == "/get_feedback") {
+    const auto parts = split_feedback_query(query);
+    if (!parts) return answer_with(Reply::missing_feedback);
     const auto [data, qq] = *parts;
-    if (data.empty() && qq.empty()) return refuse(res, 400, "empty feedback");
+    if (data.empty() && qq.empty()) return answer_with(Reply::empty_feedback);
     if (data.size() > kMaxFeedbackBytes || qq.size() > kMaxContactBytes)
-      return refuse(res, 414, "feedback too long");
-    store.add_feedback(data, qq, req.remote_addr);
-    res.set_content("ok", kPlain);
-  });
+      return answer_with(Reply::feedback_too_long);
+    RegistryPlan plan;
+    plan.kind = Kind::feedback;
+    plan.data = data;
+    plan.qq = qq;
+    return plan;
+  }
+  return answer_with(Reply::not_found);
+}
 
-  server.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", kPlain); });
+Reply reply_for(const RegistryPlan& plan, StoreAnswer outcome) {
+  if (plan.kind == RegistryPlan::Kind::answer) return plan.reply;
+  if (outcome == StoreAnswer::unavailable) return Reply::unavailable;
+  if (plan.kind == RegistryPlan::Kind::check) return outcome == StoreAnswer::yes ? Reply::exists : Reply::absent;
+  return Reply::ok;
+}
+
+void run_plan(TitleStore& store, const RegistryPlan& plan, std::string_view peer, std::function<void(Reply)> done) {
+  using Kind = RegistryPlan::Kind;
+  auto finish = [plan, done = std::move(done)](StoreAnswer a) { done(reply_for(plan, a)); };
+  switch (plan.kind) {
+    case Kind::answer: finish(StoreAnswer::yes); return;
+    case Kind::check:
+      if (const auto now = store.check_now(plan.key)) return finish(*now);
+      store.check(std::string(plan.key), std::move(finish));
+      return;
+    case Kind::register_title: store.register_title(std::string(plan.key), std::string(peer), std::move(finish)); return;
+    case Kind::feedback:
+      store.add_feedback(std::string(plan.data), std::string(plan.qq), std::string(peer), std::move(finish));
+      return;
+  }
+}
+
+void add_registry_routes(httplib::Server& server, TitleStore& store) {
+  const auto serve = [&store](const httplib::Request& req, httplib::Response& res) {
+    const auto plan = plan_registry_request(req.target);
+    Reply reply = plan.reply;
+    if (plan.kind != RegistryPlan::Kind::answer) {
+      std::promise<Reply> answered;
+      run_plan(store, plan, req.remote_addr, [&answered](Reply r) { answered.set_value(r); });
+      reply = answered.get_future().get();
+    }
+    const auto text = reply_text(reply);
+    res.status = text.status;
+    res.set_content(std::string(text.body), kPlainText);
+  };
+  for (const char* path : {"/get_verification", "/get_article", "/get_feedback", "/health"}) server.Get(path, serve);
 }
 
 }  // namespace lv::services

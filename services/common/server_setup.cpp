@@ -86,10 +86,14 @@ void block_stop_signals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void stop_on_signal(std::initializer_list<httplib::Server*> servers) {
+void wait_for_stop_signal() {
   const auto set = stop_signals();
   int sig = 0;
   sigwait(&set, &sig);
+}
+
+void stop_on_signal(std::initializer_list<httplib::Server*> servers) {
+  wait_for_stop_signal();
   for (auto* s : servers) s->stop();
 }
 

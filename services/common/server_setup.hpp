@@ -39,6 +39,8 @@ bool wait_until_running(const httplib::Server& server);
 // Blocks SIGINT and SIGTERM in the calling thread and every thread it starts
 // afterwards; call before starting any server thread.
 void block_stop_signals();
+// Waits for SIGINT or SIGTERM (blocked beforehand).
+void wait_for_stop_signal();
 // Waits for SIGINT or SIGTERM, then stops every server given.
 void stop_on_signal(std::initializer_list<httplib::Server*> servers);
 

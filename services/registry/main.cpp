@@ -1,34 +1,46 @@
 // lumvarra-registry: the vendor's title registry and feedback service.
-//   lumvarra-registry [--listen ADDR:PORT] [--db FILE] [--workers N]
 // Prints "LISTENING http=PORT" once it accepts connections.
-#include <httplib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
-#include "lenient_server.hpp"
-#include "registry_routes.hpp"
+#include "registry_front.hpp"
 #include "registry_store.hpp"
 #include "server_setup.hpp"
+#include "store_address.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lumvarra-registry [--listen ADDR:PORT] [--db FILE] [--workers N]\n"
-    "  --listen   address and port to serve on (default 0.0.0.0:888; port 0 = any free port)\n"
-    "  --db       SQLite database file (default lumvarra-registry.sqlite)\n"
-    "  --workers  request worker threads (default 64)\n";
+    "usage: lumvarra-registry [--listen ADDR:PORT] [--db FILE | --store redis://HOST:PORT[/DB]] [options]\n"
+    "  --listen       address and port to serve on (default 0.0.0.0:888; port 0 = any free port)\n"
+    "  --db           SQLite database file (default lumvarra-registry.sqlite)\n"
+    "  --store        keep titles and feedback in Redis instead; any number of registries may share it\n"
+    "  --threads      event-loop threads (default: one per processor)\n"
+    "  --connections  most connections open at once (default 16384)\n"
+    "  --per-address  most connections from one client address (default 256; 0 = no limit, behind a proxy)\n"
+    "  --idle-timeout seconds a silent connection is kept (default 30)\n";
 
 struct Options {
   lv::services::ListenAddress listen{"0.0.0.0", 888};
   std::string db = "lumvarra-registry.sqlite";
-  std::size_t workers = 64;
+  std::string store;
+  lv::services::FrontEndOptions front{.per_address_limit = 256};
 };
+
+bool number(std::string_view text, unsigned& out, unsigned low, unsigned high) {
+  unsigned v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || v < low || v > high) return false;
+  out = v;
+  return true;
+}
 
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -41,15 +53,30 @@ bool parse(int argc, char** argv, Options& o) {
       o.listen = *a;
     } else if (arg == "--db") {
       o.db = value;
-    } else if (arg == "--workers") {
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.workers);
-      if (ec != std::errc{} || end != value.data() + value.size() || o.workers == 0 || o.workers > 4096)
-        return false;
+    } else if (arg == "--store") {
+      o.store = value;
+    } else if (arg == "--threads") {
+      if (!number(value, o.front.threads, 1, 256)) return false;
+    } else if (arg == "--connections") {
+      if (!number(value, o.front.connection_limit, 1, 1'000'000)) return false;
+    } else if (arg == "--per-address") {
+      if (!number(value, o.front.per_address_limit, 0, 1'000'000)) return false;
+    } else if (arg == "--idle-timeout") {
+      if (!number(value, o.front.idle_timeout_seconds, 1, 3600)) return false;
     } else {
       return false;
     }
   }
   return true;
+}
+
+// Every connection is a descriptor: take all the system allows.
+void raise_descriptor_limit() {
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
 }
 
 }  // namespace
@@ -60,27 +87,26 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // Whatever the registry writes holds client addresses and contacts.
+  ::umask(077);
+  raise_descriptor_limit();
   try {
     lv::services::block_stop_signals();
-    lv::services::RegistryStore store(options.db);
-    lv::services::PlainServer server;
-    lv::services::tune_server(server, {.workers = options.workers, .max_payload = 16 * 1024});
-    lv::services::add_registry_routes(server, store);
-    const int port = lv::services::bind_server(server, options.listen);
-    if (port < 0) {
-      std::fprintf(stderr, "lumvarra-registry: cannot listen on %s:%d\n", options.listen.host.c_str(),
-                   options.listen.port);
-      return 1;
+    std::unique_ptr<lv::services::FileLock> lock;
+    std::unique_ptr<lv::services::TitleStore> store;
+    if (options.store.empty()) {
+      // One process per database: its in-memory index must see every write.
+      lock = std::make_unique<lv::services::FileLock>(options.db);
+      store = std::make_unique<lv::services::RegistryStore>(options.db);
+    } else {
+      store = lv::services::open_store(options.store);
     }
-    std::thread serving([&server] { server.listen_after_bind(); });
-    if (!lv::services::wait_until_running(server)) {
-      std::fputs("lumvarra-registry: the server did not start\n", stderr);
-      std::_Exit(1);
-    }
-    std::printf("LISTENING http=%d\n", port);
+    auto socket = lv::services::open_listening_socket(options.listen);
+    lv::services::RegistryFrontEnd front(*store, socket, options.front);
+    std::printf("LISTENING http=%d\n", socket.port);
     std::fflush(stdout);
-    lv::services::stop_on_signal({&server});
-    serving.join();
+    lv::services::wait_for_stop_signal();
+    front.stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lumvarra-registry: %s\n", e.what());
     return 1;

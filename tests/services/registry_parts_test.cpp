@@ -1,13 +1,17 @@
 // The pieces of the registry that decide what a request means, on their own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "lenient_server.hpp"
 #include "raw_query.hpp"
 #include "registry_routes.hpp"
 #include "registry_store.hpp"
 #include "service_process.hpp"
+#include "store_address.hpp"
 
 namespace lv::services {
 namespace {
@@ -107,6 +111,53 @@ TEST(RegistryParts, StoreIsIdempotentKeepsFeedbackBytesAndHonoursCaps) {
   EXPECT_EQ(kept[0].data, binary);
   EXPECT_EQ(kept[0].qq, "");
   EXPECT_EQ(kept[0].peer, "1.2.3.4");
+}
+
+TEST(RegistryParts, RegistrationsArrivingTogetherShareCommitsAndEachIsAnsweredAfterItsOwn) {
+  testing::TempDir dir;
+  RegistryStore store((dir.path() / "r.sqlite").string());
+  constexpr int kCount = 500;
+  std::atomic<int> answered{0}, visible{0};
+  for (int i = 0; i < kCount; ++i) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%032x", i);
+    store.register_title(key, "p", [&, k = std::string(key)](StoreAnswer a) {
+      // Committed before the answer: the key is already there.
+      if (a == StoreAnswer::yes && store.contains(k)) ++visible;
+      ++answered;
+    });
+  }
+  for (int waited = 0; answered < kCount && waited < 10000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(answered, kCount);
+  EXPECT_EQ(visible, kCount);
+  EXPECT_LT(store.commits(), 50u);  // one fsync each would be 500
+  EXPECT_EQ(store.title_count(), static_cast<std::size_t>(kCount));
+}
+
+TEST(RegistryParts, RedisAddressIsHostPortAndDatabase) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string host;
+    int port, db;
+  };
+  const Case cases[] = {
+      {"redis://10.0.0.5:6380/2", true, "10.0.0.5", 6380, 2},
+      {"redis://127.0.0.1", true, "127.0.0.1", 6379, 0},
+      {"redis://[::1]:7000", true, "::1", 7000, 0},
+      {"redis://h:0", false, "", 0, 0},
+      {"redis://h:6379/x", false, "", 0, 0},
+      {"redis://:6379", false, "", 0, 0},
+      {"http://h:6379", false, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto a = parse_redis_address(c.text);
+    ASSERT_EQ(a.has_value(), c.ok) << c.text;
+    if (!a) continue;
+    EXPECT_EQ(a->host, c.host);
+    EXPECT_EQ(a->port, c.port);
+    EXPECT_EQ(a->db, c.db);
+  }
 }
 
 }  // namespace

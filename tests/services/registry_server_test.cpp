@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "registry_store.hpp"
+#include "store_address.hpp"
 #include "service_process.hpp"
 
 namespace lv::services {
@@ -26,13 +27,27 @@ std::string key_of(int n) {
   return buf;
 }
 
-class RegistryServer : public ::testing::Test {
+// The same requests and the same answers whichever store holds the data.
+enum class Store { sqlite, redis };
+
+class RegistryServer : public ::testing::TestWithParam<Store> {
  protected:
-  void SetUp() override { start(); }
+  void SetUp() override {
+    if (GetParam() == Store::redis) {
+      if (!testing::RedisProcess::available()) GTEST_SKIP() << "redis-server is not installed (Debian package redis-server)";
+      redis_ = std::make_unique<testing::RedisProcess>(dir_.path());
+    }
+    start();
+  }
 
   void start() {
-    server_ = std::make_unique<ServiceProcess>(kRegistry, std::vector<std::string>{
-        "--listen", "127.0.0.1:0", "--db", db_path(), "--workers", "8"});
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", "2"};
+    if (redis_) {
+      args.insert(args.end(), {"--store", redis_->address()});
+    } else {
+      args.insert(args.end(), {"--db", db_path()});
+    }
+    server_ = std::make_unique<ServiceProcess>(kRegistry, args);
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port("http"));
   }
 
@@ -45,16 +60,24 @@ class RegistryServer : public ::testing::Test {
     return {status_of(answer), body_of(answer)};
   }
 
-  // What the database holds, read beside the running server.
-  std::size_t titles_stored() { return RegistryStore(db_path()).recent_titles(100000).size(); }
-  std::vector<FeedbackRow> feedback_stored() { return RegistryStore(db_path()).recent_feedback(1000); }
+  // What the store holds, read beside the running server.
+  std::unique_ptr<TitleStore> inspect() {
+    if (redis_) return open_store(redis_->address());
+    return std::make_unique<RegistryStore>(db_path());
+  }
+  std::size_t titles_stored() { return inspect()->title_count(); }
+  std::vector<FeedbackRow> feedback_stored() { return inspect()->recent_feedback(1000); }
 
   TempDir dir_;
+  std::unique_ptr<testing::RedisProcess> redis_;
   std::unique_ptr<ServiceProcess> server_;
   std::unique_ptr<httplib::Client> client_;
 };
 
-TEST_F(RegistryServer, CheckAnswersExistsOnlyAfterRegistrationAndRegisteringTwiceIsHarmless) {
+INSTANTIATE_TEST_SUITE_P(Stores, RegistryServer, ::testing::Values(Store::sqlite, Store::redis),
+                         [](const auto& info) { return info.param == Store::sqlite ? "sqlite" : "redis"; });
+
+TEST_P(RegistryServer, CheckAnswersExistsOnlyAfterRegistrationAndRegisteringTwiceIsHarmless) {
   const auto key = key_of(42);
   auto r = client_->Get("/get_verification?title=" + key);
   ASSERT_TRUE(r);
@@ -75,7 +98,7 @@ TEST_F(RegistryServer, CheckAnswersExistsOnlyAfterRegistrationAndRegisteringTwic
   EXPECT_EQ(titles_stored(), 1u);
 }
 
-TEST_F(RegistryServer, BadTitleRequestsGet4xxAndStoreNothing) {
+TEST_P(RegistryServer, BadTitleRequestsGet4xxAndStoreNothing) {
   const std::string good = key_of(7);
   const std::string targets[] = {
       "/get_article?title=" + std::string(32, 'A'),
@@ -98,7 +121,7 @@ TEST_F(RegistryServer, BadTitleRequestsGet4xxAndStoreNothing) {
   EXPECT_EQ(titles_stored(), 0u);
 }
 
-TEST_F(RegistryServer, FeedbackIsStoredExactlyAsTheRawQueryBytes) {
+TEST_P(RegistryServer, FeedbackIsStoredExactlyAsTheRawQueryBytes) {
   struct Case {
     std::string query, data, qq;
   };
@@ -129,7 +152,7 @@ TEST_F(RegistryServer, FeedbackIsStoredExactlyAsTheRawQueryBytes) {
   }
 }
 
-TEST_F(RegistryServer, BadFeedbackGets4xxAndStoresNothing) {
+TEST_P(RegistryServer, BadFeedbackGets4xxAndStoresNothing) {
   const std::string targets[] = {
       "/get_feedback",
       "/get_feedback?data=no-contact",
@@ -146,7 +169,7 @@ TEST_F(RegistryServer, BadFeedbackGets4xxAndStoresNothing) {
   EXPECT_TRUE(feedback_stored().empty());
 }
 
-TEST_F(RegistryServer, MalformedAndOversizedRequestsLeaveItServing) {
+TEST_P(RegistryServer, MalformedAndOversizedRequestsLeaveItServing) {
   const int port = server_->port("http");
   struct Case {
     std::string request;
@@ -155,11 +178,11 @@ TEST_F(RegistryServer, MalformedAndOversizedRequestsLeaveItServing) {
   const Case cases[] = {
       {"", 0},
       {"\r\n\r\n", 0},
-      {"GARBAGE\r\n\r\n", 400},
+      {"GARBAGE\r\n\r\n", 0},  // closed, with or without a 400
       {std::string("\x00\xff\xfe\x16\x03\x01", 6), 0},
-      {"GET /get_article?title=" + key_of(1) + " HTTP/1.1\r\nX: " + std::string(20000, 'X') + "\r\n\r\n", 400},
+      {"GET /get_article?title=" + key_of(1) + " HTTP/1.1\r\nHost: h\r\nX: " + std::string(20000, 'X') + "\r\n\r\n", 431},
       {"GET /get_verification?title=" + key_of(1) + " HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", 0},
-      {"POST /get_article?title=" + key_of(2) + " HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" +
+      {"POST /get_article?title=" + key_of(2) + " HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n" +
            std::string(100000, 'b'),
        413},
       {"GET /get_feedback?data=" + std::string(70000, '?') + "&qq=1 HTTP/1.1\r\n\r\n", 414},
@@ -178,7 +201,7 @@ TEST_F(RegistryServer, MalformedAndOversizedRequestsLeaveItServing) {
   EXPECT_TRUE(feedback_stored().empty());
 }
 
-TEST_F(RegistryServer, ManyClientsAtOnceAllGetTheirRegistrationsKept) {
+TEST_P(RegistryServer, ManyClientsAtOnceAllGetTheirRegistrationsKept) {
   constexpr int kThreads = 8, kEach = 40;
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -198,23 +221,42 @@ TEST_F(RegistryServer, ManyClientsAtOnceAllGetTheirRegistrationsKept) {
   EXPECT_EQ(titles_stored(), static_cast<std::size_t>(kThreads * kEach));
 }
 
-TEST_F(RegistryServer, AnsweredRegistrationsSurviveKillMinus9) {
-  constexpr int kCount = 200;
-  for (int i = 0; i < kCount; ++i) {
-    const auto r = client_->Get("/get_article?title=" + key_of(i));
-    ASSERT_TRUE(r && r->status == 200) << i;
+TEST_P(RegistryServer, AnsweredRegistrationsSurviveKillMinus9) {
+  // Killed while many clients are registering, without any chance to flush or
+  // close: every registration that was answered must be there afterwards.
+  constexpr int kThreads = 8;
+  std::atomic<bool> killed{false};
+  std::vector<std::vector<int>> answered(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client c("127.0.0.1", server_->port("http"));
+      c.set_connection_timeout(std::chrono::seconds(2));
+      for (int i = 0; !killed; ++i) {
+        const int n = t * 100000 + i;
+        const auto r = c.Get("/get_article?title=" + key_of(n));
+        if (r && r->status == 200 && r->body == "ok") answered[t].push_back(n);
+      }
+    });
   }
-  // Killed right after the last answer, without any chance to flush or close.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   server_->kill_hard();
+  killed = true;
+  for (auto& th : threads) th.join();
   start();
-  for (int i = 0; i < kCount; ++i) {
-    const auto r = client_->Get("/get_verification?title=" + key_of(i));
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->body, "存在") << i;
+  std::size_t total = 0;
+  for (const auto& keys : answered) {
+    total += keys.size();
+    for (const int n : keys) {
+      const auto r = client_->Get("/get_verification?title=" + key_of(n));
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->body, "存在") << n;
+    }
   }
+  EXPECT_GT(total, 50u);
 }
 
-TEST_F(RegistryServer, StopsCleanlyOnSigterm) {
+TEST_P(RegistryServer, StopsCleanlyOnSigterm) {
   const int status = server_->stop();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

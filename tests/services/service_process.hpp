@@ -53,4 +53,41 @@ std::string body_of(const std::string& answer);
 
 std::string read_file(const std::filesystem::path& path);
 
+// A program run to its end (killed after the timeout): exit code (-1 when it
+// did not exit by itself) and what it wrote on standard error.
+struct Finished {
+  int exit_code = -1;
+  std::string error_text;
+};
+Finished run_to_exit(const std::string& program, const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// A loopback TCP port that was free a moment ago.
+int free_port();
+
+// Resident memory of a process in KiB, 0 when it cannot be read.
+std::size_t resident_kib(pid_t pid);
+
+// A redis-server of the tests' own on a loopback port, every write synced to
+// its append-only file before it answers.
+class RedisProcess {
+ public:
+  static bool available();
+  explicit RedisProcess(std::filesystem::path dir);
+  ~RedisProcess();
+  RedisProcess(const RedisProcess&) = delete;
+  RedisProcess& operator=(const RedisProcess&) = delete;
+
+  int port() const { return port_; }
+  std::string address() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+  void kill_hard();
+  // Starts it again on the same port and data, after kill_hard.
+  void start();
+
+ private:
+  std::filesystem::path dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
 }  // namespace lv::services::testing

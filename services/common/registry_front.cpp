@@ -1,0 +1,294 @@
+#include "registry_front.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "registry_routes.hpp"
+
+namespace lv::services {
+
+namespace {
+
+// The largest body a request may announce before it is refused unread.
+constexpr std::size_t kMaxBody = 16 * 1024;
+// Header fields of one request together.
+constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
+
+std::string errno_text() { return std::strerror(errno); }
+
+}  // namespace
+
+ListeningSocket open_listening_socket(const ListenAddress& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const auto port_text = std::to_string(address.port);
+  const auto where = address.host + ":" + port_text;
+  if (::getaddrinfo(address.host.empty() ? nullptr : address.host.c_str(), port_text.c_str(), &hints, &found) != 0 ||
+      !found)
+    throw std::runtime_error("cannot listen on " + where + ": not a numeric address");
+  std::unique_ptr<addrinfo, void (*)(addrinfo*)> owner(found, ::freeaddrinfo);
+  const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) throw std::runtime_error("cannot listen on " + where + ": " + errno_text());
+  // SO_REUSEADDR only lets a restart bind past old TIME_WAIT connections; it
+  // never lets two listeners share the port as SO_REUSEPORT would.
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    const auto why = errno == EADDRINUSE ? std::string("the port is in use (is another registry running?)") : errno_text();
+    ::close(fd);
+    throw std::runtime_error("cannot listen on " + where + ": " + why);
+  }
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+  const int port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                               : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  return {fd, port};
+}
+
+FileLock::FileLock(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw std::runtime_error("cannot open " + path + ": " + errno_text());
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    const auto why = held ? std::string("it is in use by another process") : errno_text();
+    ::close(fd_);
+    throw std::runtime_error("cannot lock the database " + path + ": " + why);
+  }
+}
+
+FileLock::~FileLock() { ::close(fd_); }
+
+// One TCP connection: the raw target of its current request and, while the
+// store works on it, the answer to come.
+struct Connection {
+  enum Phase { fresh, checked, waiting, answered };
+  std::string target;
+  bool target_too_long = false;
+  std::atomic<Phase> phase{fresh};
+  Reply reply = Reply::ok;
+};
+
+struct RegistryFrontEnd::Impl {
+  TitleStore& store;
+  MHD_Daemon* daemon = nullptr;
+  // Ready-made answers: [reply][closes the connection].
+  std::array<std::array<MHD_Response*, 2>, kReplyCount> responses{};
+  std::atomic<int> owed{0};  // answers the store still has to give
+  bool stopped = false;
+
+  explicit Impl(TitleStore& s) : store(s) {
+    for (int r = 0; r < kReplyCount; ++r) {
+      const auto text = reply_text(static_cast<Reply>(r));
+      for (int close = 0; close < 2; ++close) {
+        auto* res = MHD_create_response_from_buffer(text.body.size(), const_cast<char*>(text.body.data()),
+                                                    MHD_RESPMEM_PERSISTENT);
+        if (!res) throw std::runtime_error("out of memory");
+        MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, kPlainText);
+        if (close) MHD_add_response_header(res, MHD_HTTP_HEADER_CONNECTION, "close");
+        responses[r][close] = res;
+      }
+    }
+  }
+  ~Impl() {
+    for (auto& pair : responses)
+      for (auto* res : pair) MHD_destroy_response(res);
+  }
+
+  MHD_Result send(MHD_Connection* c, Reply r, bool close = false) {
+    // Refusals of a request's framing always end the connection.
+    return MHD_queue_response(c, static_cast<unsigned>(reply_text(r).status),
+                              responses[static_cast<int>(r)][close ? 1 : 0]);
+  }
+
+  static std::string peer_of(MHD_Connection* c) {
+    const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[INET6_ADDRSTRLEN] = {};
+    if (info && info->client_addr) {
+      const auto* a = info->client_addr;
+      if (a->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+      else if (a->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+    }
+    return text;
+  }
+
+  // Framing that could make this server and a proxy in front of it disagree
+  // on where a request ends or what it says.
+  struct Framing {
+    int content_length = 0;
+    int transfer_encoding = 0;
+    bool bad = false;
+    std::size_t header_bytes = 0;
+    unsigned long long length = 0;
+  };
+  static MHD_Result look_at_header(void* cls, MHD_ValueKind, const char* key, std::size_t key_size,
+                                   const char* value, std::size_t value_size) {
+    auto& f = *static_cast<Framing*>(cls);
+    if (!key || !value) {
+      f.bad = true;
+      return MHD_YES;
+    }
+    const std::string_view k(key, key_size), v(value, value_size);
+    f.header_bytes += key_size + value_size + 4;
+    if (k.empty() || k.find_first_of(std::string_view(" \t\r\n\0", 5)) != std::string_view::npos ||
+        v.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+      f.bad = true;
+    // The library parses a field line in place: the value follows the name,
+    // its colon and blanks. A line continued on the next one (obsolete line
+    // folding) is joined onto a copy of the name elsewhere, so its value no
+    // longer follows the name; such a request is refused.
+    const auto after_name = reinterpret_cast<std::uintptr_t>(key) + key_size + 1;
+    const auto at_value = reinterpret_cast<std::uintptr_t>(value);
+    if (at_value < after_name || at_value - after_name > 64) {
+      f.bad = true;
+    } else {
+      for (const char* p = key + key_size + 1; p < value; ++p) {
+        if (*p != ' ' && *p != '\t') f.bad = true;
+      }
+    }
+    if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+      ++f.content_length;
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), f.length);
+      if (ec != std::errc{} || end != v.data() + v.size() || v.empty()) f.bad = true;
+    } else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
+      ++f.transfer_encoding;
+    }
+    return MHD_YES;
+  }
+
+  MHD_Result first_call(MHD_Connection* c, Connection& conn, const char* method) {
+    if (conn.target_too_long) return send(c, Reply::target_too_long, true);
+    if (conn.target.find_first_of(std::string_view("\r\n\t \0", 5)) != std::string::npos)
+      return send(c, Reply::bad_request, true);
+    Framing f;
+    MHD_get_connection_values_n(c, MHD_HEADER_KIND, &Impl::look_at_header, &f);
+    if (f.bad || f.content_length > 1 || f.transfer_encoding > 1 || (f.content_length && f.transfer_encoding))
+      return send(c, Reply::bad_request, true);
+    if (f.header_bytes > kMaxHeaderBytes) return send(c, Reply::headers_too_large, true);
+    if (f.length > kMaxBody) return send(c, Reply::body_too_large, true);
+    const std::string_view m(method);
+    if (m != "GET" && m != "HEAD") return send(c, Reply::method_not_allowed, true);
+    // The service's requests have no body; one sent anyway is not read.
+    if (f.length > 0 || f.transfer_encoding) return send(c, Reply::bad_request, true);
+    // Answered on the next call: an answer queued now would end the
+    // connection instead of keeping it for the client's next request.
+    conn.phase = Connection::checked;
+    return MHD_YES;
+  }
+
+  MHD_Result answer(MHD_Connection* c, Connection& conn) {
+    const auto plan = plan_registry_request(conn.target);
+    if (plan.kind == RegistryPlan::Kind::answer) return send(c, plan.reply);
+    if (plan.kind == RegistryPlan::Kind::check) {
+      if (const auto now = store.check_now(plan.key)) return send(c, reply_for(plan, *now));
+    }
+    // The store answers later: the connection sleeps until then, holding no
+    // thread.
+    conn.phase = Connection::waiting;
+    ++owed;
+    MHD_suspend_connection(c);
+    run_plan(store, plan, peer_of(c), [this, c, &conn](Reply r) {
+      conn.reply = r;
+      conn.phase = Connection::answered;
+      MHD_resume_connection(c);
+      --owed;
+    });
+    return MHD_YES;
+  }
+
+  static MHD_Result on_request(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
+                               const char*, size_t* upload_size, void** req_cls) {
+    auto& self = *static_cast<Impl*>(cls);
+    auto* conn = static_cast<Connection*>(*req_cls);
+    if (!conn) return MHD_NO;
+    switch (conn->phase.load()) {
+      case Connection::fresh: return self.first_call(c, *conn, method);
+      case Connection::checked: return *upload_size ? MHD_NO : self.answer(c, *conn);
+      case Connection::waiting: return MHD_YES;
+      case Connection::answered:
+        *upload_size = 0;
+        return self.send(c, conn->reply);
+    }
+    return MHD_NO;
+  }
+
+  static void* on_target(void*, const char* uri, MHD_Connection* c) {
+    const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* conn = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    if (!conn) return nullptr;
+    const std::string_view raw(uri ? uri : "");
+    conn->target_too_long = raw.size() > kMaxTargetBytes;
+    conn->target.assign(conn->target_too_long ? std::string_view() : raw);
+    conn->phase = Connection::fresh;
+    return conn;
+  }
+
+  static void on_connection(void*, MHD_Connection*, void** socket_context, MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      *socket_context = new (std::nothrow) Connection;
+    } else {
+      delete static_cast<Connection*>(*socket_context);
+      *socket_context = nullptr;
+    }
+  }
+};
+
+RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, const FrontEndOptions& options)
+    : impl_(std::make_unique<Impl>(store)) {
+  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO;
+  std::vector<MHD_OptionItem> items{
+      {MHD_OPTION_LISTEN_SOCKET, socket.fd, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, options.connection_limit, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_seconds, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(options.connection_memory), nullptr},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::on_target), nullptr},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::on_connection), nullptr},
+      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+  };
+  if (options.per_address_limit) items.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.per_address_limit, nullptr});
+  if (threads > 1) items.push_back({MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr});
+  items.push_back({MHD_OPTION_END, 0, nullptr});
+  impl_->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::on_request, impl_.get(), MHD_OPTION_ARRAY,
+                                   items.data(), MHD_OPTION_END);
+  if (!impl_->daemon) {
+    ::close(socket.fd);
+    throw std::runtime_error("the HTTP server did not start");
+  }
+}
+
+RegistryFrontEnd::~RegistryFrontEnd() { stop(); }
+
+void RegistryFrontEnd::stop() {
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  const int fd = MHD_quiesce_daemon(impl_->daemon);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (impl_->owed > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  MHD_stop_daemon(impl_->daemon);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace lv::services

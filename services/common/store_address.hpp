@@ -1,0 +1,22 @@
+#pragma once
+// A storage back end named by an address: redis://HOST:PORT[/DB].
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "title_store.hpp"
+
+namespace lv::services {
+
+struct RedisAddress {
+  std::string host;
+  int port = 6379;
+  int db = 0;
+};
+std::optional<RedisAddress> parse_redis_address(std::string_view text);
+
+// Throws std::runtime_error for an address it cannot use.
+std::unique_ptr<TitleStore> open_store(std::string_view address);
+
+}  // namespace lv::services
