@@ -40,7 +40,14 @@ Text highlight_markup(std::string_view replacement);
 // every occurrence left to right is replaced and the replacement counts as put in. Each pair works on
 // the output of the pairs before it. Slow (one search of the whole text per pair); the yardstick for
 // the fast walk.
-Text reference_rewrite(const SynonymTable& table, std::string_view text, RewriteForm form);
+// Each pair's turn that changed the text can be recorded: the pair, and the byte offsets of its word's
+// occurrences in the text as it stood before that turn.
+struct RewriteStep {
+  size_t pair = 0;
+  std::vector<size_t> offsets;
+};
+Text reference_rewrite(const SynonymTable& table, std::string_view text, RewriteForm form,
+                       std::vector<RewriteStep>* steps = nullptr);
 inline Text reference_substitute(const SynonymTable& table, std::string_view text) {
   return reference_rewrite(table, text, RewriteForm::plain);
 }
