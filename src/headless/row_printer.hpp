@@ -18,6 +18,7 @@ namespace lv {
 //   author     ID, home, name, state               an author's state changed
 //   worker     collector|publisher, running|stopped
 //   count      the "当前已发" label
+//   status     collector|publisher|error, text       a status-bar text changed
 // Tabs, line breaks and backslashes inside cells are written as \t, \n, \r and \\.
 class RowPrinter {
  public:
