@@ -11,13 +11,13 @@
 #include "headless/sandbox_process.hpp"
 #include "net/service_config.hpp"
 
-// lumvarra-sandbox (beside the benchmark binary) with a given scenario, a program directory of its own,
-// and the service configuration pointing at it, for the life of one benchmark.
+// lumvarra-sandbox (beside the benchmark binary) with a given scenario and link latency, a program
+// directory of its own, and the service configuration pointing at it, for the life of one benchmark.
 namespace lv::bench {
 
 class BenchSandbox {
  public:
-  explicit BenchSandbox(const std::string& scenario_json) {
+  explicit BenchSandbox(const std::string& scenario_json, int latency_ms = 0) {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumvarra-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
     dir_ = pattern;
@@ -25,7 +25,9 @@ class BenchSandbox {
     std::ofstream(dir_ / "scenario.json", std::ios::binary) << scenario_json;
     std::string error;
     process_ = SandboxProcess::launch(
-        {sandbox_binary_beside_program(), (dir_ / "sandbox").string(), (dir_ / "scenario.json").string(), false}, &error);
+        {sandbox_binary_beside_program(), (dir_ / "sandbox").string(), (dir_ / "scenario.json").string(), false,
+         latency_ms},
+        &error);
     if (!process_) throw std::runtime_error(error);
     set_service_config(read_service_config(process_->services_ini()));
   }

@@ -6,9 +6,19 @@
 // verified as configured, and with verification off, which shows what the trust set-up of each HTTPS
 // request costs.
 //
-// Second benchmark: the already-logged rule against a collection log of 1,000 and of 1,000,000 rows
+// Peak memory: the same pass in a fresh child process each, once the way requests were carried before
+// (a new connection for every request, one article at a time) and once as configured by default
+// (kept connections, collector_parallel 4); `peak_ratio` = default / before.
+//
+// Pass speed-up: 10 authors x 20 fresh articles against a sandbox playing a 40 ms link (and again at
+// 0 ms): `pass_speedup` = time with a new connection per request and collector_parallel=1, over the
+// time with kept connections and collector_parallel=4. Both must leave the same rows.
+//
+// Last benchmark: the already-logged rule against a collection log of 1,000 and of 1,000,000 rows
 // (`ratio` = large / small), beside a plain scan of a column of the large log for comparison.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +30,9 @@
 #include "bench_sandbox.hpp"
 #include "collect/article_store.hpp"
 #include "collect/collector.hpp"
+#include "net/title_registry.hpp"
 #include "core/gbk.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace {
 
@@ -53,6 +65,19 @@ long rss_kb() {
   return 0;
 }
 
+// Whether the collector has finished its pass and waits for the next one.
+bool pass_over(const lv::WindowModel& model) {
+  return model.text(lv::ctl::状态栏_采集).rfind(lv::G("采集：等待中"), 0) == 0;
+}
+
+// How the worker carries its requests for the passes that follow.
+void carry_requests(bool keep_connections, int parallel) {
+  lv::ServiceConfig config = lv::service_config();
+  config.keep_connections = keep_connections;
+  config.collector_parallel = parallel;
+  lv::set_service_config(config);
+}
+
 struct PassResult {
   double seconds = 0;
   long peak_kb = 0;
@@ -76,8 +101,7 @@ PassResult one_pass(const lv::Text& window_minutes) {
   lv::Collector collector(model, lv::WorkerPace{1h});
   const auto t0 = Clock::now();
   collector.start();
-  const lv::ReportList& authors = model.list("超级列表框_大鱼号");
-  while (authors.cell(kAuthors - 1, 3).empty()) std::this_thread::sleep_for(1ms);
+  while (!pass_over(model)) std::this_thread::sleep_for(1ms);
   r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   collector.stop();
   sampling = false;
@@ -105,6 +129,113 @@ void BM_CollectorPass_200x50(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CollectorPass_200x50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// `measure` in a child process of its own, so that each pass starts from the same memory.
+template <class Measure>
+PassResult in_child(Measure measure) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const PassResult r = measure();
+    [[maybe_unused]] const auto written = ::write(fds[1], &r, sizeof r);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  PassResult r;
+  if (pid < 0 || ::read(fds[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r = {};
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return r;
+}
+
+void BM_CollectorPassMemory_200x50(benchmark::State& state) {
+  const lv::bench::BenchSandbox sandbox(big_scenario());
+  for (auto _ : state) {
+    carry_requests(false, 1);
+    const PassResult before = in_child([] { return one_pass("1440"); });
+    carry_requests(true, 4);
+    const PassResult now = in_child([] { return one_pass("1440"); });
+    state.SetIterationTime(now.seconds);
+    state.counters["peak_growth_MB_before"] = (before.peak_kb - before.start_kb) / 1024.0;
+    state.counters["peak_growth_MB"] = (now.peak_kb - now.start_kb) / 1024.0;
+    state.counters["peak_rss_MB_before"] = before.peak_kb / 1024.0;
+    state.counters["peak_rss_MB"] = now.peak_kb / 1024.0;
+    state.counters["peak_ratio"] = static_cast<double>(now.peak_kb) / std::max(1L, before.peak_kb);
+    state.counters["pass_s_before"] = before.seconds;
+    state.counters["pass_s"] = now.seconds;
+  }
+}
+BENCHMARK(BM_CollectorPassMemory_200x50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr int kSpeedAuthors = 10;
+constexpr int kSpeedFresh = 20;
+
+// Per author: 20 fresh articles (two of them already registered) and two that are too old.
+std::string speed_scenario() {
+  std::string authors;
+  for (int a = 0; a < kSpeedAuthors; ++a) {
+    std::string articles;
+    for (int i = 0; i < kSpeedFresh + 2; ++i) {
+      const std::string n = std::to_string(a) + "-" + std::to_string(i);
+      articles += std::string(i ? "," : "") + R"({"title": "速度)" + n + R"(", "age_minutes": )" +
+                  (i < kSpeedFresh ? "30" : "3000") + R"(, "paragraphs": ["第一段。", "第二段。"], "images": ["s)" + n +
+                  R"(.png", "t)" + n + R"(.png"]})";
+    }
+    authors += std::string(a ? "," : "") + R"({"id": "speed-)" + std::to_string(a) + R"(", "name": "N", "articles": [)" +
+               articles + "]}";
+  }
+  return R"({"accounts": [], "authors": [)" + authors + "]}";
+}
+
+struct SpeedPass {
+  double seconds = 0;
+  std::vector<std::vector<lv::Text>> rows;  // waiting rows, then log rows, without their time cells
+};
+
+SpeedPass speed_pass(bool keep_connections, int parallel) {
+  carry_requests(keep_connections, parallel);
+  lv::WindowModel model;
+  for (int a = 0; a < kSpeedAuthors; ++a)
+    model.list("超级列表框_大鱼号").append_numbered({"speed-" + std::to_string(a), "N", ""});
+  lv::Collector collector(model, lv::WorkerPace{1h});
+  const auto t0 = Clock::now();
+  collector.start();
+  while (!pass_over(model)) std::this_thread::sleep_for(1ms);
+  SpeedPass r;
+  r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  collector.stop();
+  for (const char* name : {"超级列表框_等待发送", "超级列表框_采集日志"}) {
+    const lv::ReportList& list = model.list(name);
+    for (int row = 0; row < list.row_count(); ++row) {
+      std::vector<lv::Text> cells = list.row(row);
+      cells.erase(cells.begin() + 2);  // the creation time, which the platform writes from its clock
+      r.rows.push_back(std::move(cells));
+    }
+  }
+  return r;
+}
+
+void BM_CollectorPassSpeedup_10x20(benchmark::State& state) {
+  const int latency_ms = static_cast<int>(state.range(0));
+  const lv::bench::BenchSandbox sandbox(speed_scenario(), latency_ms);
+  for (int a = 0; a < kSpeedAuthors; ++a)
+    for (int i = 0; i < 2; ++i) lv::register_title(lv::G("速度" + std::to_string(a) + "-" + std::to_string(i)));
+  for (auto _ : state) {
+    const SpeedPass before = speed_pass(false, 1);
+    const SpeedPass now = speed_pass(true, 4);
+    state.SetIterationTime(now.seconds);
+    state.counters["pass_s_before"] = before.seconds;
+    state.counters["pass_s"] = now.seconds;
+    state.counters["pass_speedup"] = before.seconds / now.seconds;
+    state.counters["rows"] = static_cast<double>(now.rows.size());
+    if (now.rows != before.rows || now.rows.size() != kSpeedAuthors * (kSpeedFresh + 2))
+      state.SkipWithError("the two passes left different rows");
+  }
+}
+BENCHMARK(BM_CollectorPassSpeedup_10x20)->Arg(40)->Arg(0)->ArgName("latency_ms")->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The rule that skips titles already in the log, with a small and a huge log.
 void BM_AlreadyLoggedRule_1kVs1M(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <thread>
 
 namespace lv::services {
 
@@ -177,9 +178,9 @@ void close_socket(socket_t sock) {
 
 // Serves requests on one connection until it closes, idles past the keep-alive
 // time, reaches the keep-alive count, or the server stops.
-template <class Process>
+template <class Process, class RoundTrip>
 bool serve_connection(MendingStream& stream, const std::atomic<socket_t>& listening, std::size_t max_count,
-                      time_t keep_alive_sec, Process process) {
+                      time_t keep_alive_sec, RoundTrip round_trip, Process process) {
   bool ok = false;
   for (std::size_t count = max_count; count > 0 && listening != INVALID_SOCKET; --count) {
     // Wait in short slices so that stopping the server is not held up by
@@ -189,6 +190,7 @@ bool serve_connection(MendingStream& stream, const std::atomic<socket_t>& listen
       ready = wait_for(stream.socket(), POLLIN, 100);
     }
     if (!ready) break;
+    round_trip();
     stream.begin_request();
     bool closed = false;
     ok = process(count == 1, closed);
@@ -198,6 +200,11 @@ bool serve_connection(MendingStream& stream, const std::atomic<socket_t>& listen
 }
 
 }  // namespace
+
+void SimulatedLink::round_trip() const {
+  const auto n = latency();
+  if (n.count() > 0) std::this_thread::sleep_for(n);
+}
 
 std::string escape_extra_question_marks(std::string_view line, std::string& original_target) {
   original_target.clear();
@@ -224,11 +231,12 @@ std::string escape_extra_question_marks(std::string_view line, std::string& orig
 
 bool PlainServer::process_and_close_socket(socket_t sock) {
   set_timeouts(sock, read_timeout_sec_, write_timeout_sec_);
+  round_trip();  // the connection's set-up
   SocketChannel channel(sock);
   MendingStream stream(channel, sock, static_cast<int>(read_timeout_sec_ * 1000),
                        static_cast<int>(write_timeout_sec_ * 1000));
   const bool ok = serve_connection(stream, svr_sock_, keep_alive_max_count_, keep_alive_timeout_sec_,
-                                   [&](bool last, bool& closed) {
+                                   [this] { round_trip(); }, [&](bool last, bool& closed) {
                                      return process_request(stream, last, closed, [&](httplib::Request& req) {
                                        if (!stream.original_target().empty()) req.target = stream.original_target();
                                      });
@@ -239,6 +247,8 @@ bool PlainServer::process_and_close_socket(socket_t sock) {
 
 bool TlsServer::process_and_close_socket(socket_t sock) {
   set_timeouts(sock, read_timeout_sec_, write_timeout_sec_);
+  round_trip();  // the connection's set-up
+  round_trip();  // the TLS handshake
   std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ssl_context()), &SSL_free);
   bool ok = false;
   if (ssl && SSL_set_fd(ssl.get(), sock) == 1 && SSL_accept(ssl.get()) == 1) {
@@ -246,7 +256,7 @@ bool TlsServer::process_and_close_socket(socket_t sock) {
     MendingStream stream(channel, sock, static_cast<int>(read_timeout_sec_ * 1000),
                          static_cast<int>(write_timeout_sec_ * 1000));
     ok = serve_connection(stream, svr_sock_, keep_alive_max_count_, keep_alive_timeout_sec_,
-                          [&](bool last, bool& closed) {
+                          [this] { round_trip(); }, [&](bool last, bool& closed) {
                             return process_request(stream, last, closed, [&](httplib::Request& req) {
                               req.ssl = ssl.get();
                               if (!stream.original_target().empty()) req.target = stream.original_target();

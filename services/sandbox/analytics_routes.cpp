@@ -103,7 +103,7 @@ void add_analytics_routes(httplib::Server& server, SandboxContext& ctx) {
     const auto video = figure(seed, 5, 0, 3000);
     const auto before_tax = article + video;
     const auto tax = before_tax > 80000 ? (before_tax - 80000) / 5 : 0;
-    const auto today = local_today();
+    const auto today = platform_today();
     const std::chrono::year_month_day ymd{today};
     const auto this_month = std::chrono::sys_days{ymd.year() / ymd.month() / 1};
     const std::chrono::year_month_day previous{this_month - std::chrono::days(1)};

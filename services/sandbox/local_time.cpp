@@ -7,15 +7,16 @@
 namespace lv::sandbox {
 
 std::string created_at_text(Clock::time_point t) {
-  const auto secs = Clock::to_time_t(t);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  const long offset_min = tm.tm_gmtoff / 60;
+  const auto wall = std::chrono::floor<std::chrono::milliseconds>(t) + kPlatformOffset;
+  const auto day = std::chrono::floor<std::chrono::days>(wall);
+  const std::chrono::year_month_day ymd{day};
+  const std::chrono::hh_mm_ss hms{wall - day};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03lld%c%02ld:%02ld", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(millis),
-                offset_min < 0 ? '-' : '+', std::labs(offset_min) / 60, std::labs(offset_min) % 60);
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03lld+%02d:00", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()), static_cast<long long>(hms.subseconds().count()),
+                static_cast<int>(kPlatformOffset.count()));
   return buf;
 }
 
@@ -58,11 +59,8 @@ std::string day_text(std::chrono::sys_days day, bool compact) {
   return buf;
 }
 
-std::chrono::sys_days local_today() {
-  const auto secs = Clock::to_time_t(Clock::now());
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  return std::chrono::sys_days{std::chrono::year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday};
+std::chrono::sys_days platform_today() {
+  return std::chrono::floor<std::chrono::days>(Clock::now() + kPlatformOffset);
 }
 
 }  // namespace lv::sandbox

@@ -1,5 +1,5 @@
 // lumvarra-sandbox: every remote service of the program on loopback.
-//   lumvarra-sandbox --dir DIR [--scenario FILE.json | --demo] [--https-port N] [--http-port N]
+//   lumvarra-sandbox --dir DIR [--scenario FILE.json | --demo] [--https-port N] [--http-port N] [--latency-ms N]
 // Prints "LISTENING https=PORT http=PORT" once both ports accept connections.
 #include <httplib.h>
 
@@ -23,11 +23,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lumvarra-sandbox --dir DIR [--scenario FILE.json | --demo] [--https-port N] [--http-port N]\n"
-    "  --dir         working directory: CA, certificates, registry database, lumvarra-services.ini\n"
+    "                        [--latency-ms N]\n"
+    "  --dir         working directory: CA, certificates, registry database, sign-on sessions,\n"
+    "                lumvarra-services.ini\n"
     "  --scenario    scenario JSON (accounts, authors, articles, platform behaviour)\n"
     "  --demo        built-in demo scenario (default: one demo account, no authors)\n"
     "  --https-port  port of every platform role (default 9443; 0 = any free port)\n"
-    "  --http-port   port of registry, feedback, time source, update document (default 9888; 0 = any)\n";
+    "  --http-port   port of registry, feedback, time source, update document (default 9888; 0 = any)\n"
+    "  --latency-ms  play a link with this round trip on both ports: a new connection waits one round\n"
+    "                trip, a TLS handshake one more, every request one (default 0)\n";
 
 struct Options {
   std::filesystem::path dir;
@@ -35,11 +39,17 @@ struct Options {
   bool demo = false;
   int https_port = 9443;
   int http_port = 9888;
+  int latency_ms = 0;
 };
 
 bool parse_port(std::string_view text, int& port) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
   return ec == std::errc{} && end == text.data() + text.size() && port >= 0 && port <= 65535;
+}
+
+bool parse_latency(std::string_view text, int& ms) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  return ec == std::errc{} && end == text.data() + text.size() && ms >= 0 && ms <= 60000;
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -59,6 +69,8 @@ bool parse(int argc, char** argv, Options& o) {
       if (!parse_port(value, o.https_port)) return false;
     } else if (arg == "--http-port") {
       if (!parse_port(value, o.http_port)) return false;
+    } else if (arg == "--latency-ms") {
+      if (!parse_latency(value, o.latency_ms)) return false;
     } else {
       return false;
     }
@@ -87,7 +99,7 @@ int main(int argc, char** argv) {
   try {
     lv::services::block_stop_signals();
     const auto tls = lv::sandbox::ensure_tls_material(options.dir);
-    lv::sandbox::SandboxState state(load_scenario(options));
+    lv::sandbox::SandboxState state(load_scenario(options), options.dir / "sandbox-sessions.json");
     lv::services::RegistryStore registry((options.dir / "sandbox-registry.sqlite").string(),
                                          {.max_titles = 10000, .max_feedback = 1000});
     lv::sandbox::SandboxContext ctx{state, registry};
@@ -98,6 +110,8 @@ int main(int argc, char** argv) {
     // A browser keeps several idle connections open, each holding a worker.
     lv::services::tune_server(secure, {.workers = 32, .max_payload = 4 * 1024 * 1024});
     lv::services::tune_server(plain, {.workers = 16, .max_payload = 1024 * 1024});
+    secure.set_latency(std::chrono::milliseconds(options.latency_ms));
+    plain.set_latency(std::chrono::milliseconds(options.latency_ms));
     lv::sandbox::add_sign_on_routes(secure, ctx);
     lv::sandbox::add_content_routes(secure, ctx);
     lv::sandbox::add_creator_routes(secure, ctx);

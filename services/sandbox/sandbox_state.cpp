@@ -1,6 +1,11 @@
 #include "sandbox_state.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 namespace lv::sandbox {
 
@@ -16,6 +21,36 @@ std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+nlohmann::json session_json(const Session& s) {
+  return {{"id", s.id},
+          {"user", s.user},
+          {"guard", s.guard},
+          {"confirmed_guard", s.confirmed_guard},
+          {"confirm_pending", s.confirm_pending},
+          {"phone_verified", s.phone_verified}};
+}
+
+// A whole file or nothing: a temporary beside it, flushed, then renamed over
+// it. Owner-only, since it holds live session ids.
+bool write_whole_file(const std::filesystem::path& path, const std::string& bytes) {
+  const auto temp = path.string() + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -34,9 +69,49 @@ std::optional<std::string> cookie_value(std::string_view header, std::string_vie
   return std::nullopt;
 }
 
-SandboxState::SandboxState(std::shared_ptr<const Scenario> scenario)
-    : scenario_(std::move(scenario)), random_(std::random_device{}()) {
+SandboxState::SandboxState(std::shared_ptr<const Scenario> scenario, std::filesystem::path sessions_file)
+    : scenario_(std::move(scenario)), sessions_file_(std::move(sessions_file)), random_(std::random_device{}()) {
   seed_fixed_sessions();
+  load_sessions();
+}
+
+void SandboxState::load_sessions() {
+  if (sessions_file_.empty()) return;
+  std::ifstream in(sessions_file_, std::ios::binary);
+  if (!in) return;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const auto stored = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!stored.is_array()) return;  // unreadable: start with the scenario's sessions only
+  for (const auto& item : stored) {
+    if (!item.is_object()) continue;
+    Session s{.id = item.value("id", ""),
+              .user = item.value("user", ""),
+              .guard = item.value("guard", ""),
+              .confirmed_guard = item.value("confirmed_guard", ""),
+              .confirm_pending = item.value("confirm_pending", false),
+              .phone_verified = item.value("phone_verified", false)};
+    // Sessions of accounts the scenario no longer has are gone.
+    if (s.id.empty() || !scenario_->account(s.user)) continue;
+    const auto fixed = sessions_.find(s.id);
+    if (fixed != sessions_.end()) {
+      if (fixed->second.user != s.user) continue;
+      s.fixed = true;
+    }
+    add_session(std::move(s));
+  }
+}
+
+void SandboxState::save_sessions() const {
+  if (sessions_file_.empty()) return;
+  auto out = nlohmann::json::array();
+  for (const auto& [id, s] : sessions_) {
+    if (s.fixed) out.push_back(session_json(s));
+  }
+  for (const auto& id : session_order_) {
+    if (const auto it = sessions_.find(id); it != sessions_.end()) out.push_back(session_json(it->second));
+  }
+  write_whole_file(sessions_file_, out.dump(1));
 }
 
 std::shared_ptr<const Scenario> SandboxState::scenario() const {
@@ -53,6 +128,7 @@ void SandboxState::replace_scenario(std::shared_ptr<const Scenario> scenario) {
   ticket_order_.clear();
   posts_.clear();
   seed_fixed_sessions();
+  save_sessions();
 }
 
 void SandboxState::seed_fixed_sessions() {
@@ -88,6 +164,7 @@ std::optional<Session> SandboxState::log_in(std::string_view user, std::string_v
   if (!account || account->password != password) return std::nullopt;
   Session s{.id = random_hex(), .user = account->user};
   add_session(s);
+  save_sessions();
   return s;
 }
 
@@ -127,6 +204,7 @@ std::optional<Session> SandboxState::redeem_ticket(std::string_view ticket) {
     s->second.confirmed_guard = s->second.guard;
     s->second.confirm_pending = false;
   }
+  save_sessions();
   return s->second;
 }
 
@@ -136,6 +214,7 @@ std::optional<Session> SandboxState::verify_phone(const std::string& session_id)
   if (s == sessions_.end()) return std::nullopt;
   s->second.phone_verified = true;
   s->second.guard = random_hex();
+  save_sessions();
   return s->second;
 }
 
@@ -145,7 +224,10 @@ PostVerdict SandboxState::judge_post(const Session& session, std::string_view gu
   if (s == sessions_.end()) return PostVerdict::confirm_needed;
   if (scenario_->confirm_required &&
       (s->second.confirmed_guard.empty() || guard_cookie != s->second.confirmed_guard)) {
-    s->second.confirm_pending = true;
+    if (!s->second.confirm_pending) {
+      s->second.confirm_pending = true;
+      save_sessions();
+    }
     return PostVerdict::confirm_needed;
   }
   auto& times = posts_[s->second.user];

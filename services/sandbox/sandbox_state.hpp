@@ -2,9 +2,12 @@
 // Everything the sandbox remembers while it runs: the scenario, sign-on
 // sessions and tickets, post times for the rate limit, and capped logs of what
 // clients sent. One lock guards it all; every request holds it briefly.
+// Sessions also live in a file, so that a login survives a restart as it
+// would on the platform.
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,7 +43,9 @@ inline constexpr std::size_t kTicketCap = 512;
 
 class SandboxState {
  public:
-  explicit SandboxState(std::shared_ptr<const Scenario> scenario);
+  // With a sessions file, the sessions it holds for accounts of the scenario
+  // are known again, and every change is written back to it.
+  explicit SandboxState(std::shared_ptr<const Scenario> scenario, std::filesystem::path sessions_file = {});
 
   std::shared_ptr<const Scenario> scenario() const;
   // Also drops every session and post time of the old scenario.
@@ -65,6 +70,8 @@ class SandboxState {
   std::string random_hex();
   void seed_fixed_sessions();
   void add_session(Session s);
+  void load_sessions();
+  void save_sessions() const;  // with the lock held
 
   using Steady = std::chrono::steady_clock;
   struct Ticket {
@@ -74,6 +81,7 @@ class SandboxState {
 
   mutable std::mutex mutex_;
   std::shared_ptr<const Scenario> scenario_;
+  std::filesystem::path sessions_file_;
   std::map<std::string, Session, std::less<>> sessions_;
   std::deque<std::string> session_order_;
   std::map<std::string, Ticket, std::less<>> tickets_;

@@ -3,10 +3,9 @@
 #include "accounts/account_list.hpp"
 #include "core/gbk.hpp"
 #include "core/text.hpp"
-#include "json/json_document.hpp"
+#include "json/account_name.hpp"
 #include "net/encodings.hpp"
 #include "net/service_config.hpp"
-#include "net/web_request.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
 #include "ui_state/control_names.hpp"
@@ -30,19 +29,12 @@ Text login_window_hint() {
 
 LoginCheck check_login(WindowModel& model, MessageBoxes& boxes, const ByteBuffer& page_source,
                        const Text& view_cookies) {
-  JsonDocument doc = create_json_document();
   const Text page = utf8_to_ansi(text_of(page_source));
   if (contains(page, G("用户登录")) || contains(page, G("微信登录"))) return LoginCheck::Waiting;
 
+  // The view's cookies merged with those the reply set are the account's cookie text.
   Text cookies = view_cookies;
-  Text returned;
-  WebRequestOptions options;
-  options.cookies = &cookies;
-  options.returned_cookies = &returned;
-  const ByteBuffer reply =
-      web_request("https://" + service_config().creator_host + "/mp/agw/media/get_media_info", options);
-  doc.parse(utf8_to_ansi(text_of(reply)));
-  const Text name = doc.get_text("data.user['screen_name']");
+  const Text name = ask_account_name(cookies).name;
   if (name.empty()) return LoginCheck::Waiting;
 
   if (model.list(ctl::超级列表框_用户).find(1, name) >= 0) {

@@ -39,4 +39,8 @@ int find_logged_title(const WindowModel& model, const Text& title) {
   return model.list(kCollectionLog).find(kLogTitle, title);
 }
 
+int find_waiting_title(const WindowModel& model, const Text& title) {
+  return model.list(kWaitingList).find(kArticleTitle, title);
+}
+
 }  // namespace lv

@@ -58,4 +58,7 @@ int append_collection_log(WindowModel& model, const Text& title, const Text& uni
 // Row of the first log entry whose title equals `title` exactly, or -1 (a hash lookup).
 int find_logged_title(const WindowModel& model, const Text& title);
 
+// Row of the first waiting article whose title equals `title` exactly (whatever its state), or -1.
+int find_waiting_title(const WindowModel& model, const Text& title);
+
 }  // namespace lv

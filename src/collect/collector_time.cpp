@@ -1,7 +1,10 @@
 #include "collect/collector_time.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "core/text.hpp"
@@ -9,9 +12,7 @@
 namespace lv {
 namespace {
 
-constexpr std::int64_t kOriginOffset = 8 * 3600;  // the origin is 08:00 of the UTC calendar's epoch day
-
-std::int64_t seconds_from_origin(const LocalDateTime& t) { return calendar_seconds(t) - kOriginOffset; }
+constexpr std::int64_t kPlatformOffset = 8 * 3600;  // the platform writes its times at UTC+8
 
 // The leading number of `s` (an optional "-" then digits); 0 when there is none.
 std::int64_t number_of(std::string_view s) {
@@ -36,12 +37,49 @@ bool read_number(std::string_view s, size_t& pos, int max_digits, int& out) {
   return pos > start;
 }
 
+// Seconds east of UTC of a zone offset written after the fraction ("Z", "+08:00", "+0800", "+08");
+// nullopt when `s` holds no such offset.
+std::optional<std::int64_t> zone_offset(std::string_view s) {
+  if (s == "Z" || s == "z") return 0;
+  if (s.empty() || (s[0] != '+' && s[0] != '-')) return std::nullopt;
+  const std::string_view d = s.substr(1);
+  const auto two_digits = [](std::string_view v, int& out) {
+    if (v.size() != 2 || v[0] < '0' || v[0] > '9' || v[1] < '0' || v[1] > '9') return false;
+    out = (v[0] - '0') * 10 + (v[1] - '0');
+    return true;
+  };
+  int hours = 0, minutes = 0;
+  bool ok = false;
+  if (d.size() == 2) ok = two_digits(d, hours);
+  else if (d.size() == 4) ok = two_digits(d.substr(0, 2), hours) && two_digits(d.substr(2), minutes);
+  else if (d.size() == 5 && d[2] == ':') ok = two_digits(d.substr(0, 2), hours) && two_digits(d.substr(3), minutes);
+  if (!ok || hours > 14 || minutes > 59) return std::nullopt;
+  const std::int64_t secs = hours * 3600 + minutes * 60;
+  return s[0] == '-' ? -secs : secs;
+}
+
+// `t` read as this machine's local time.
+std::int64_t local_seconds(const LocalDateTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
 }  // namespace
 
-Text thirteen_digit_time(const LocalDateTime& now) {
+Text thirteen_digit_time(SystemTime now) {
+  const std::int64_t ms = std::chrono::floor<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  std::int64_t secs = ms / 1000;
+  if (ms % 1000 < 0) --secs;
   char millis[8];
-  std::snprintf(millis, sizeof millis, "%03d", now.millisecond);
-  Text t = std::to_string(seconds_from_origin(now)) + millis;
+  std::snprintf(millis, sizeof millis, "%03d", static_cast<int>(ms - secs * 1000));
+  Text t = std::to_string(secs) + millis;
   while (t.size() < 13) t += '0';
   return t;
 }
@@ -78,9 +116,19 @@ bool parse_local_date_time(const Text& text, LocalDateTime& out) {
 
 Text article_seconds_text(const Text& created) {
   const Text part = replace_all(text_before(created, "."), "T", " ");
-  LocalDateTime t{100, 1, 1, 0, 0, 0, 0};
-  parse_local_date_time(part, t);
-  return std::to_string(seconds_from_origin(t)).substr(0, 10);
+  LocalDateTime t;
+  std::int64_t secs = 0;
+  if (!parse_local_date_time(part, t)) {
+    secs = calendar_seconds(LocalDateTime{100, 1, 1, 0, 0, 0, 0}) - kPlatformOffset;
+  } else {
+    // After the "." come the fraction's digits, then the zone offset if the text has one.
+    std::string_view rest(created);
+    rest.remove_prefix(std::min(rest.size(), part.size() + 1));
+    while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') rest.remove_prefix(1);
+    const std::optional<std::int64_t> offset = zone_offset(rest);
+    secs = offset ? calendar_seconds(t) - *offset : local_seconds(t);
+  }
+  return std::to_string(secs).substr(0, 10);
 }
 
 std::int64_t article_seconds(const Text& created) { return number_of(article_seconds_text(created)); }

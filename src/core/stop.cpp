@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace lv {
 namespace {
@@ -25,5 +26,8 @@ void stoppable_wait(std::chrono::milliseconds d) {
   cv.wait_for(lock, t_token, d, [] { return false; });
   check_stop();
 }
+
+StopDeferral::StopDeferral() : held_(std::exchange(t_token, std::stop_token{})) {}
+StopDeferral::~StopDeferral() { t_token = std::move(held_); }
 
 }  // namespace lv

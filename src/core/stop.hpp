@@ -21,4 +21,21 @@ void check_stop();
 // Waits `d` or until this thread's stop is requested (then throws StopRequested).
 void stoppable_wait(std::chrono::milliseconds d);
 
+// Holds off this thread's stop while it lives: for work that, once begun, must be done whole (recording
+// what the platform already accepted). Inside, checks pass, list writes go through and requests are
+// not aborted; the stop takes effect at the first check after it ends. Not copyable; scopes nest.
+class StopDeferral {
+ public:
+  StopDeferral();
+  ~StopDeferral();
+  StopDeferral(const StopDeferral&) = delete;
+  StopDeferral& operator=(const StopDeferral&) = delete;
+
+  // True when the stop was requested meanwhile (it takes effect after this scope).
+  bool stop_pending() const { return held_.stop_requested(); }
+
+ private:
+  std::stop_token held_;
+};
+
 }  // namespace lv

@@ -86,7 +86,7 @@ int run_headless(const ModeOptions& options, int argc, char** argv) {
   init_program_dir(argc, argv);
   std::unique_ptr<SandboxProcess> sandbox;
   if (options.sandbox) {
-    sandbox = start_sandbox_mode(options.home.empty() ? default_sandbox_home() : options.home, true, &error);
+    sandbox = start_sandbox_mode(options.home.empty() ? default_sandbox_home() : options.home, &error);
     if (!sandbox) return fail(error);
   } else {
     load_service_config();
@@ -139,7 +139,7 @@ std::optional<int> run_command_line_modes(const ModeOptions& options, int argc, 
   // Lives until the process ends; its destructor ends the sandbox with it.
   static std::unique_ptr<SandboxProcess> sandbox;
   init_program_dir(argc, argv);
-  sandbox = start_sandbox_mode(options.home.empty() ? default_sandbox_home() : options.home, false, &error);
+  sandbox = start_sandbox_mode(options.home.empty() ? default_sandbox_home() : options.home, &error);
   if (!sandbox) return fail(error);
   return std::nullopt;
 }

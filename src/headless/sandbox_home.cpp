@@ -8,7 +8,11 @@
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
+#include "core/text.hpp"
+#include "json/json_document.hpp"
+#include "net/encodings.hpp"
 #include "net/service_config.hpp"
+#include "net/web_request.hpp"
 
 namespace lv {
 namespace {
@@ -40,6 +44,18 @@ void prepare_home() {
   }
 }
 
+// The account request the login window asks: a screen name only for a live session.
+bool logged_in(const Text& cookies) {
+  Text sent = cookies;
+  WebRequestOptions options;
+  options.cookies = &sent;
+  const ByteBuffer reply =
+      web_request("https://" + service_config().creator_host + "/mp/agw/media/get_media_info", options);
+  JsonDocument doc = create_json_document();
+  doc.parse(utf8_to_ansi(text_of(reply)));
+  return !doc.get_text("data.user['screen_name']").empty();
+}
+
 }  // namespace
 
 std::string default_sandbox_home() {
@@ -50,18 +66,23 @@ std::string default_sandbox_home() {
 
 std::string sandbox_demo_account() { return kDemoAccount; }
 
-std::unique_ptr<SandboxProcess> start_sandbox_mode(const std::string& home, bool seed_demo_account,
-                                                   std::string* error) {
+void seed_demo_account() {
+  const Text name = G(kDemoAccount);
+  const Text cookies = ini_read(user_file_path(name), G("用户信息"), G("用户cook"));
+  if (!cookies.empty() && logged_in(cookies)) return;
+  save_account(name, kDemoSession);
+}
+
+std::unique_ptr<SandboxProcess> start_sandbox_mode(const std::string& home, std::string* error) {
   std::error_code ec;
   const std::string dir = std::filesystem::absolute(home, ec).lexically_normal().string();
   std::filesystem::create_directories(dir, ec);
   set_program_dir(from_utf8(dir));
   prepare_home();
-  // Headless has no login window: the demo account's session stands ready in its user file.
-  if (seed_demo_account && !read_file(user_file_path(G(kDemoAccount)))) save_account(G(kDemoAccount), kDemoSession);
-
   auto sandbox = SandboxProcess::launch({sandbox_binary_beside_program(), dir, "", true}, error);
-  if (sandbox) load_service_config();
+  if (!sandbox) return nullptr;
+  load_service_config();
+  seed_demo_account();
   return sandbox;
 }
 

@@ -55,6 +55,7 @@ std::unique_ptr<SandboxProcess> SandboxProcess::launch(const Options& o, std::st
 
   std::vector<std::string> args{o.binary, "--dir", o.dir, "--https-port", "0", "--http-port", "0"};
   if (o.demo) args.push_back("--demo");
+  if (o.latency_ms > 0) args.insert(args.end(), {"--latency-ms", std::to_string(o.latency_ms)});
   if (!o.scenario_file.empty()) args.insert(args.end(), {"--scenario", o.scenario_file});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

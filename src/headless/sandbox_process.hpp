@@ -13,6 +13,7 @@ class SandboxProcess {
     std::string dir;            // its working directory (CA, registry, lumvarra-services.ini)
     std::string scenario_file;  // scenario JSON; empty: the built-in one
     bool demo = false;          // the built-in demo scenario
+    int latency_ms = 0;         // round trip of the link it plays (--latency-ms)
   };
 
   // Starts it and waits (up to 20 s) for its "LISTENING https=P http=Q" line; nullptr when it failed.

@@ -1,50 +1,23 @@
 #include "net/raw_web_request.hpp"
 
-#include <array>
-#include <mutex>
-
 #include "core/text.hpp"
 #include "net/cookies.hpp"
 #include "net/curl_setup.hpp"
 #include "net/curl_transfer.hpp"
 #include "net/request_headers.hpp"
 #include "net/url_text.hpp"
+#include "net/web_request.hpp"
 
 namespace lv {
 namespace {
-
-constexpr long kMaxRedirects = 10;
 
 bool is_https(const Text& url) { return to_lower_ascii(url.substr(0, 8)) == "https://"; }
 
 // The cookie store of the process: exchanges made without a cookie text keep and send the cookies
 // servers set, like a browser's cookie jar.
-class SharedCookieStore {
- public:
-  SharedCookieStore() {
-    ensure_curl_ready();
-    share_ = curl_share_init();
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-  }
-  CURLSH* share() const { return share_; }
-
- private:
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<SharedCookieStore*>(self)->mutexes_[data].lock();
-  }
-  static void unlock(CURL*, curl_lock_data data, void* self) {
-    static_cast<SharedCookieStore*>(self)->mutexes_[data].unlock();
-  }
-  CURLSH* share_;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
-};
-
 CURLSH* shared_cookie_store() {
-  static SharedCookieStore* const store = new SharedCookieStore();  // lives as long as the process
-  return store->share();
+  static LockedShare* const store = new LockedShare{CURL_LOCK_DATA_COOKIE};  // lives as long as the process
+  return store->get();
 }
 
 // The agent string: the value of the User-Agent line when there is one, else the default (also for a
@@ -102,8 +75,7 @@ ByteBuffer raw_web_request(const Text& url, const RawWebRequestOptions& o) {
   const std::string address = request_url(target);
   curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
   if (!o.proxy.empty()) curl_easy_setopt(easy, CURLOPT_PROXY, o.proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, o.no_redirect ? 0L : 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  transfer.set_step_limit(request_timeout_ms(o.timeout_s));
   if (!o.cookies) {
     curl_easy_setopt(easy, CURLOPT_SHARE, shared_cookie_store());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
@@ -127,7 +99,7 @@ ByteBuffer raw_web_request(const Text& url, const RawWebRequestOptions& o) {
     if (!name.empty()) sent.set(name, header_value(line));
   }
   sent.set("User-Agent", agent);  // the agent string is the one User-Agent that goes out
-  curl_slist* header_list = install_headers(easy, std::move(sent));
+  curl_slist* header_list = install_headers(transfer, std::move(sent));
 
   ByteBuffer local_body;
   ByteBuffer& body = o.body_bytes ? *o.body_bytes : local_body;
@@ -137,7 +109,7 @@ ByteBuffer raw_web_request(const Text& url, const RawWebRequestOptions& o) {
 
   ResponseCapture response;
   response.attach(easy);
-  const bool ok = transfer.perform() == CURLE_OK;
+  const bool ok = transfer.perform(!o.no_redirect) == CURLE_OK;
   curl_slist_free_all(header_list);
   if (!ok) response = ResponseCapture();
 

@@ -16,11 +16,13 @@ struct RawWebRequestOptions {
   ByteBuffer* body_bytes = nullptr;  // in/out: the body sent by any method but GET
   Text proxy{};
   bool auto_merge_cookies = true, add_default_headers = true, fix_header_case = true;
+  int timeout_s = 0;  // limit of each step, as web_request's (absent: 15 seconds)
 };
 
 // One blocking exchange with the addressing and header rules of the socket-level path: connects to
-// url_host/url_port and asks for url_path, the agent string comes from a User-Agent line, no timeouts
-// (a worker's stop still ends it at once). Failure gives an empty body and no header lines.
+// url_host/url_port and asks for url_path, the agent string comes from a User-Agent line. Setting up
+// the connection and any silence of the server are limited to timeout_s (a worker's stop ends it at
+// once too). Failure gives an empty body and no header lines.
 ByteBuffer raw_web_request(const Text& url, const RawWebRequestOptions& options = {});
 
 // The host of the URL in lower case (with ":port" when `with_port` and the URL names one). A URL that

@@ -1,6 +1,7 @@
 #include "net/request_headers.hpp"
 
 #include "core/text.hpp"
+#include "net/curl_transfer.hpp"
 
 namespace lv {
 namespace {
@@ -55,11 +56,10 @@ curl_slist* RequestHeaders::to_curl_list() const {
   return list;
 }
 
-curl_slist* install_headers(CURL* easy, RequestHeaders headers) {
-  if (std::optional<Text> cookie = headers.take("Cookie"))
-    curl_easy_setopt(easy, CURLOPT_COOKIE, cookie->c_str());
+curl_slist* install_headers(CurlTransfer& transfer, RequestHeaders headers) {
+  if (std::optional<Text> cookie = headers.take("Cookie")) transfer.set_caller_cookie(*cookie);
   curl_slist* list = headers.to_curl_list();
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(transfer.easy(), CURLOPT_HTTPHEADER, list);
   return list;
 }
 

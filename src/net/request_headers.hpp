@@ -9,6 +9,8 @@
 
 namespace lv {
 
+class CurlTransfer;
+
 // Appends, in this order, the browser-like lines that `headers` lacks: Accept, Referer (the address),
 // Accept-Language, User-Agent (when `with_user_agent`) and, for a POST, Content-Type. Each probe is a
 // case-insensitive search of the whole text as completed so far; each appended piece begins with CR LF.
@@ -33,9 +35,10 @@ class RequestHeaders {
   std::vector<std::pair<Text, Text>> items_;
 };
 
-// Applies the request's header set and hands its Cookie value to curl's cookie option, so that the
-// cookies curl holds itself (a session's, a redirect's) and the caller's go out in one Cookie line.
-// Returns the list to free after the transfer.
-curl_slist* install_headers(CURL* easy, RequestHeaders headers);
+// Applies the request's header set and hands its Cookie value to the transfer as the caller's cookie,
+// so that the cookies curl holds itself (a session's, a redirect's) and the caller's go out in one
+// Cookie line, and the caller's only to where the exchange starts. Returns the list to free after the
+// transfer.
+curl_slist* install_headers(CurlTransfer& transfer, RequestHeaders headers);
 
 }  // namespace lv

@@ -1,5 +1,8 @@
 #include "net/service_config.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
@@ -25,6 +28,13 @@ bool read_switch(const Text& file, const char* key, bool fallback) {
   return !(v == "0" || v == "false" || v == "no" || v == "off");
 }
 
+// A whole number in 1..kMaxCollectorParallel (nearer bound when outside); anything else keeps `fallback`.
+int read_parallel(const Text& file, const char* key, int fallback) {
+  const Text v = trim(ini_read(file, "services", key));
+  if (v.empty() || v.find_first_not_of("0123456789") != Text::npos || v.size() > 6) return fallback;
+  return std::clamp(std::stoi(v), 1, kMaxCollectorParallel);
+}
+
 }  // namespace
 
 const ServiceConfig& service_config() { return g_config; }
@@ -43,6 +53,8 @@ ServiceConfig read_service_config(const Text& file) {
   read_key(file, "time_url", c.time_url);
   read_key(file, "ca_file", c.ca_file);
   c.tls_verify = read_switch(file, "tls_verify", c.tls_verify);
+  c.collector_parallel = read_parallel(file, "collector_parallel", c.collector_parallel);
+  c.keep_connections = read_switch(file, "keep_connections", c.keep_connections);
   // Callers append paths beginning with "/".
   while (!c.registry_base.empty() && c.registry_base.back() == '/') c.registry_base.pop_back();
   return c;

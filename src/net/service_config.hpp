@@ -19,7 +19,12 @@ struct ServiceConfig {
   Text time_url = "http://www.baidu.com/";  // HEAD of it gives the network time
   bool tls_verify = true;                   // false turns certificate checks off (test set-ups only)
   Text ca_file;                             // extra trusted CA (PEM), added to the system store
+  int collector_parallel = 4;               // articles of one author checked at once (1: one at a time)
+  bool keep_connections = true;             // false: a worker opens a new connection for every request
 };
+
+// The most articles the collector checks at once, whatever the file says.
+inline constexpr int kMaxCollectorParallel = 16;
 
 // The configuration in force: the compiled-in defaults until load_service_config() or
 // set_service_config() ran. Both are meant for start-up (and tests), before requests run on other

@@ -10,8 +10,6 @@
 namespace lv {
 namespace {
 
-constexpr long kMaxRedirects = 10;
-
 // The caller's extra lines as headers. A text of several lines skips "Connection: keep-alive" (the
 // transport keeps connections alive by itself); a single line is taken as it is.
 void add_caller_lines(RequestHeaders& sent, const Text& headers) {
@@ -60,15 +58,10 @@ ByteBuffer web_request(const Text& url, const WebRequestOptions& o) {
   CURL* easy = transfer.easy();
   apply_common_options(easy);
 
-  if (const std::optional<long> ms = request_timeout_ms(o.timeout_s)) {
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, *ms);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *ms);
-  }
+  transfer.set_step_limit(request_timeout_ms(o.timeout_s));
   if (!o.proxy.empty()) curl_easy_setopt(easy, CURLOPT_PROXY, o.proxy.c_str());
   const std::string address = request_url(url);
   curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, o.no_redirect ? 0L : 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   // Cookies set during this exchange (on a redirect) or by earlier exchanges of the same session go
   // along with the next request.
   if (session) curl_easy_setopt(easy, CURLOPT_SHARE, session->cookies());
@@ -92,7 +85,7 @@ ByteBuffer web_request(const Text& url, const WebRequestOptions& o) {
     sent.set("Cookie", *o.cookies);  // also when empty
   }
   add_caller_lines(sent, headers);
-  curl_slist* header_list = install_headers(easy, std::move(sent));
+  curl_slist* header_list = install_headers(transfer, std::move(sent));
 
   const ByteBuffer& body = (o.body_bytes && !o.body_bytes->empty()) ? *o.body_bytes : o.body;
   const bool send_body = !body.empty() || o.method == 1 || o.method == 3;
@@ -100,7 +93,7 @@ ByteBuffer web_request(const Text& url, const WebRequestOptions& o) {
 
   ResponseCapture response;
   response.attach(easy);
-  const bool ok = transfer.perform() == CURLE_OK;
+  const bool ok = transfer.perform(!o.no_redirect) == CURLE_OK;
   curl_slist_free_all(header_list);
 
   long status = 0;

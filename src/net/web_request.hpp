@@ -51,10 +51,10 @@ struct WebRequestOptions {
 // which aborts the exchange at once; nothing is thrown.
 ByteBuffer web_request(const Text& url, const WebRequestOptions& options = {});
 
-// How long an exchange may take, in milliseconds, for a timeout_s value: nullopt for -1 (curl's own
-// defaults: no limit on the transfer), timeout_s x 1000 from 1 on, else 15000. The four limits the
-// value stands for (name resolution, connect, send, receive) map onto curl's two: resolution and
-// connect onto the connect limit, send and receive onto the limit of the whole exchange.
+// How long each step of an exchange may take, in milliseconds, for a timeout_s value: nullopt for -1
+// (curl's own connect limit, no other), timeout_s x 1000 from 1 on, else 15000. The limit holds for
+// name resolution and connecting (TLS handshake included) together, and for every stretch in which no
+// byte is sent or received; a reply that keeps arriving is never cut off however long it takes.
 std::optional<long> request_timeout_ms(int timeout_s);
 
 }  // namespace lv

@@ -16,7 +16,9 @@ namespace {
 
 const Text kSuccess = "SUCCESS";
 
-// One POST of the form with the working cookie; the reply as text, unconverted.
+// One POST of the form with the working cookie; the reply as text, unconverted. A reply that came
+// back is returned even when a stop arrived meanwhile: it may be the platform's acceptance, which the
+// caller must record.
 Text post_form(Text& cookie, const Text& form) {
   Text headers = submission_headers(form.size());
   WebRequestOptions o;
@@ -25,10 +27,7 @@ Text post_form(Text& cookie, const Text& form) {
   o.cookies = &cookie;
   o.headers = &headers;
   check_stop();
-  const ByteBuffer reply =
-      web_request("https://" + service_config().creator_host + "/core/article/edit_article_post/?source=mp&type=article", o);
-  check_stop();
-  return reply;
+  return web_request("https://" + service_config().creator_host + "/core/article/edit_article_post/?source=mp&type=article", o);
 }
 
 // The sign-on confirmation: its start address redirects to a ticket address on the creator host, and
@@ -79,8 +78,10 @@ Text submit_article(const Text& cookie, const Text& title, const Text& content, 
   const ArticleHtml html = build_article_html(content, images, upload, config.image_host_body, config.image_host_cover);
   const Text form = build_article_form(title, html.body, html.covers);
 
+  // From an accepted post on, nothing here gives way to a stop: the caller records the acceptance.
   Text reply = post_form(working, form);
   if (submission_accepted(reply)) return kSuccess;
+  check_stop();
   if (confirmation_demanded(reply)) {
     if (!confirm_sign_on(working)) return G("ERROR:手机验证失败");
     reply = post_form(working, form);
@@ -88,6 +89,7 @@ Text submit_article(const Text& cookie, const Text& title, const Text& content, 
       if (write_back) write_back(working);
       return kSuccess;
     }
+    check_stop();
   }
   return refusal_text(reply);
 }

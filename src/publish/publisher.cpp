@@ -36,6 +36,7 @@ PublishSteps platform_publish_steps() {
   PublishSteps steps;
   steps.register_title = [](const Text& title) { register_title(title); };
   steps.log_time = [] { return network_time_text(network_time()); };
+  steps.title_known = [](const Text& title) { return is_title_registered(title); };
   return steps;
 }
 
@@ -132,8 +133,13 @@ void Publisher::run() {
       }
       const std::vector<Text> cells = waiting.row(row);
       if (row >= 0 && cells[kArticleState] == waiting_state()) {
-        last_result = publish_row(row, cells, ticked);
-        submitted = true;
+        if (posted_before(cells[kArticleTitle])) {
+          // A copy of an article already out (collected again, or by another installation): never twice.
+          mark_row(row, cells, G("ERROR:标题已发布"));
+        } else {
+          last_result = publish_row(row, cells, ticked);
+          submitted = true;
+        }
       }
       if (contains(last_result, G("过高")))
         stoppable_wait(minutes_of(leading_integer(model_.text(ctl::编辑框_发文_过高_延迟)), pace_.minute));
@@ -156,13 +162,12 @@ Text Publisher::publish_row(int row, const std::vector<Text>& cells, bool ticked
     ++published_count_;
     show_count();
   }
-  // The state goes in first: a stop after a success must not leave the row to be posted again. The row
-  // is marked only while it still holds this article (a category change may have refilled the list).
-  ReportList& waiting = model_.list(kWaitingList);
-  const std::vector<Text> now = waiting.row(row);
-  if (now[kArticleTitle] == cells[kArticleTitle] && now[kArticleContent] == cells[kArticleContent] &&
-      now[kArticleState] == cells[kArticleState])
-    set_article_state(model_, row, result);
+  if (success) {
+    std::lock_guard lock(posted_mutex_);
+    posted_.insert(cells[kArticleTitle]);
+  }
+  // The state goes in first: a stop after a success must not leave the row to be posted again.
+  mark_row(row, cells, result);
   if (success) {
     check_stop();
     steps_.register_title(cells[kArticleTitle]);
@@ -193,6 +198,26 @@ void Publisher::write_back_cookie(const Text& sent_cookie, const Text& cookie) {
   name = accounts.cell(row, kAccountName);
   if (!accounts.set_cell(row, kAccountCookies, cookie)) return;
   ini_write(user_file_path(name), G("用户信息"), G("用户cook"), cookie);
+}
+
+// Posted by this run, or known to the registry (a failed check counts as not known).
+bool Publisher::posted_before(const Text& title) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    if (posted_.count(title)) return true;
+  }
+  if (!steps_.title_known) return false;
+  const bool known = steps_.title_known(title);
+  check_stop();
+  return known;
+}
+
+// The row is marked only while it still holds this article (a category change may have refilled the list).
+void Publisher::mark_row(int row, const std::vector<Text>& cells, const Text& state) {
+  const std::vector<Text> now = model_.list(kWaitingList).row(row);
+  if (now[kArticleTitle] == cells[kArticleTitle] && now[kArticleContent] == cells[kArticleContent] &&
+      now[kArticleState] == cells[kArticleState])
+    set_article_state(model_, row, state);
 }
 
 }  // namespace lv

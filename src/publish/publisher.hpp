@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "collect/collector.hpp"
 #include "core/worker_thread.hpp"
@@ -20,6 +21,8 @@ struct PublishSteps {
       submit = submit_article;
   std::function<void(const Text& title)> register_title;  // default: the vendor's title registry
   std::function<Text()> log_time;                          // default: the network time's text form
+  // Is the title in the registry already? Empty: not asked.
+  std::function<bool(const Text& title)> title_known;
 };
 PublishSteps platform_publish_steps();
 
@@ -52,6 +55,8 @@ class Publisher {
  private:
   void run();
   Text publish_row(int row, const std::vector<Text>& cells, bool ticked);
+  bool posted_before(const Text& title);
+  void mark_row(int row, const std::vector<Text>& cells, const Text& state);
   [[noreturn]] void reach_daily_limit();
   void write_back_cookie(const Text& sent_cookie, const Text& cookie);
   void set_buttons(bool running);
@@ -67,6 +72,9 @@ class Publisher {
   mutable std::mutex control_;  // start and stop; never taken by the worker itself
   WorkerThread worker_;
   std::atomic<bool> ended_itself_{false};  // the worker stopped at the daily limit and is unwinding
+
+  std::mutex posted_mutex_;
+  std::set<Text> posted_;  // titles (as collected) this program run posted successfully
 
   std::mutex account_mutex_;
   Text account_;  // the account whose cookie the first start took ("" when not known)

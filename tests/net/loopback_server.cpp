@@ -80,6 +80,10 @@ size_t LoopbackServer::connection_count() const {
   return ports.size();
 }
 
+SSL_CTX* LoopbackServer::ssl_context() const {
+  return https_ ? static_cast<httplib::SSLServer&>(*server_).ssl_context() : nullptr;
+}
+
 RawHttpServer::RawHttpServer(std::string fixed_reply)
     : RawHttpServer(Reply([fixed_reply](const std::string&) { return fixed_reply; })) {}
 

@@ -40,6 +40,8 @@ class LoopbackServer {
   std::vector<ReceivedRequest> received() const;
   ReceivedRequest last() const;
   size_t connection_count() const;  // distinct client ports seen
+  httplib::Server& http() { return *server_; }  // settings such as keep-alive, before start()
+  SSL_CTX* ssl_context() const;  // the HTTPS server's TLS context (nullptr for plain HTTP)
 
  private:
   std::unique_ptr<httplib::Server> server_;

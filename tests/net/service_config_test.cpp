@@ -69,6 +69,28 @@ TEST(ServiceConfig, VerificationSwitch) {
   }
 }
 
+TEST(ServiceConfig, CollectorParallelIsAWholeNumberWithinBounds) {
+  EXPECT_EQ(ServiceConfig{}.collector_parallel, 4);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"collector_parallel=1\n", 1}, {"collector_parallel=8\n", 8},   {"collector_parallel= 2 \n", 2},
+      {"collector_parallel=0\n", 1}, {"collector_parallel=999\n", kMaxCollectorParallel},
+      {"collector_parallel=-3\n", 4}, {"collector_parallel=two\n", 4}, {"collector_parallel=\n", 4}, {"", 4}};
+  test::TempDir dir;
+  const std::string file = dir.path() + "/s.ini";
+  for (const auto& [line, parallel] : cases) {
+    write_text(file, "[services]\n" + line);
+    EXPECT_EQ(read_service_config(file).collector_parallel, parallel) << line;
+  }
+}
+
+TEST(ServiceConfig, KeepConnectionsIsOnUnlessTurnedOff) {
+  test::TempDir dir;
+  const std::string file = dir.path() + "/s.ini";
+  EXPECT_TRUE(read_service_config(file).keep_connections);
+  write_text(file, "[services]\nkeep_connections=0\n");
+  EXPECT_FALSE(read_service_config(file).keep_connections);
+}
+
 TEST(ServiceConfig, EmptyValueKeepsTheDefault) {
   test::TempDir dir;
   const std::string file = dir.path() + "/s.ini";

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/gbk.hpp"
+#include "accounts/user_store.hpp"
 #include "core/ini_store.hpp"
 #include "sandbox_fixture.hpp"
 
@@ -135,6 +136,54 @@ TEST_F(HeadlessTest, SandboxModeCollectsAndRepublishesTheDemoAndSavesAccountsOnS
   // Closing saved the demo account, cookie included.
   const Text user_file = from_utf8(home + "/user/鹿鸣小编.ini");
   EXPECT_EQ(ini_read(user_file, G("用户信息"), G("用户cook")), testing::kSandboxCookie);
+}
+
+// The cookie of a demo login made in the window survives the sandbox's restart, and a demo cookie the
+// sandbox no longer knows is replaced by its standing session, so every start has a working demo account.
+TEST_F(HeadlessTest, SandboxModeKeepsADemoLoginAcrossRestartsAndRevivesADeadOne) {
+  const std::filesystem::path home = dir_ / "home";
+  const Text user_file = from_utf8((home / "user" / "鹿鸣小编.ini").string());
+  const auto cookie_in_file = [&] { return to_utf8(ini_read(user_file, G("用户信息"), G("用户cook"))); };
+  {
+    // A login through the sign-on page, as the login window makes it, saved as the window saves it.
+    std::string error;
+    auto demo = SandboxProcess::launch({std::string(LUMVARRA_BIN_DIR) + "/lumvarra-sandbox", home.string(), "", true},
+                                       &error);
+    ASSERT_TRUE(demo) << error;
+    set_service_config(read_service_config(demo->services_ini()));
+    Text cookies, returned;
+    WebRequestOptions post;
+    post.method = 1;
+    post.body = "user=demo&password=lumvarra&service=";
+    post.cookies = &cookies;
+    post.returned_cookies = &returned;
+    post.no_redirect = true;
+    web_request("https://" + service_config().sso_host + "/auth_index/login", post);
+    ASSERT_NE(to_utf8(cookies).find("sessionid="), std::string::npos) << to_utf8(cookies);
+    std::filesystem::create_directories(home / "user");
+    set_program_dir(home.string());
+    save_account(G("鹿鸣小编"), cookies);
+  }
+  const std::string login = cookie_in_file();
+  const std::string session = login.substr(login.find("sessionid="), login.find(';', login.find("sessionid=")) -
+                                                                          login.find("sessionid="));
+  ASSERT_NE(session, "sessionid=sandbox-session");
+
+  {
+    Headless run({"--headless", "--sandbox", "--home", home.string()});
+    ASSERT_TRUE(run.read_until([](const auto& lines) { return count_kind(lines, "published") == 5; }))
+        << ::testing::PrintToString(run.lines);
+    EXPECT_EQ(run.stop(SIGTERM), 0);
+    EXPECT_EQ(count_kind(run.lines, "published", "SUCCESS"), 5u);
+    EXPECT_NE(cookie_in_file().find(session), std::string::npos) << cookie_in_file();  // the login was kept
+  }
+
+  ini_write(user_file, G("用户信息"), G("用户cook"), "sessionid=long-gone");
+  Headless again({"--headless", "--sandbox", "--home", home.string()});
+  ASSERT_TRUE(again.read_until([](const auto& lines) { return count_kind(lines, "worker", "running") == 2; }))
+      << ::testing::PrintToString(again.lines);
+  EXPECT_EQ(again.stop(SIGTERM), 0);
+  EXPECT_NE(cookie_in_file().find("sessionid=sandbox-session"), std::string::npos) << cookie_in_file();
 }
 
 TEST_F(HeadlessTest, CategoryAccountAndWindowComeFromTheCommandLine) {

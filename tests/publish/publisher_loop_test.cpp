@@ -153,6 +153,38 @@ TEST_F(PublisherLoopTest, RandomModePostsEveryWaitingRowExactlyOnce) {
   EXPECT_EQ(posted, titles);  // each once: a posted row is never drawn into a submission again
 }
 
+TEST_F(PublisherLoopTest, ATitleAlreadyPostedOrRegisteredIsNeverSubmittedAgain) {
+  // A is collected twice (the second copy arrives after the first was posted), K is known to the
+  // registry already. Only the first A goes out; the copies are marked and never retried.
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  add_article("A", true);
+  add_article("K", true);
+  add_article("B", true);
+  std::vector<Text> asked;
+  PublishSteps steps = platform_.steps();
+  steps.title_known = [&](const Text& title) {
+    asked.push_back(title);
+    return title == "K";
+  };
+  platform_.answer = [this](const FakePlatform::Submission& s, const CookieWriteBack&) {
+    if (s.title == "B") add_article("A", true);
+    return Text("SUCCESS");
+  };
+  Publisher publisher(model_, boxes_, collector_, pace_, steps);
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return state(3) == G("ERROR:标题已发布"); }));
+  std::this_thread::sleep_for(100ms);  // further passes post nothing more
+  publisher.stop();
+
+  EXPECT_EQ(platform_.titles(), (std::vector<Text>{"A", "B"}));
+  EXPECT_EQ(state(0), "SUCCESS");
+  EXPECT_EQ(state(1), G("ERROR:标题已发布"));
+  EXPECT_EQ(state(2), "SUCCESS");
+  EXPECT_EQ(publisher.published_count(), 2);
+  // The copy of A is caught by the run's own memory, before the registry is asked.
+  EXPECT_EQ(asked, (std::vector<Text>{"A", "K", "B"}));
+}
+
 TEST_F(PublisherLoopTest, RefusalStaysInRowAndLogAndIsNotRetried) {
   platform_.answer = [](const FakePlatform::Submission&, const CookieWriteBack&) { return Text("ERROR:nope"); };
   add_article("A");

@@ -178,6 +178,7 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   append_article(model, {"T", "2019-01-03T14:05:00.000", G("一"), image_address("a.png") + "*----*", ""});
   PublishSteps steps = platform_publish_steps();
   steps.register_title = [](const Text&) {};
+  steps.title_known = nullptr;  // straight to the submission
   Publisher publisher(model, boxes_, collector, WorkerPace{20ms, 20ms}, steps);
   publisher.start();
   ASSERT_TRUE(wait_until([&] { return slow_->requests() >= 2; }));  // waiting for the network time

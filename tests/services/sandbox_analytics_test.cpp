@@ -9,7 +9,7 @@ namespace {
 std::string code_of(const httplib::Result& r) { return r ? text_between(r->body, "code\":", ",") : ""; }
 
 std::string days_back(int n, bool compact) {
-  return day_text(local_today() - std::chrono::days(n), compact);
+  return day_text(platform_today() - std::chrono::days(n), compact);
 }
 
 TEST_F(SandboxTest, StatisticsGiveOneRowPerDayWithTheFieldsTheProgramReads) {

@@ -1,4 +1,5 @@
 // Dayu author content and the search suggestions.
+#include <cstdlib>
 #include <ctime>
 
 #include "raw_query.hpp"
@@ -14,17 +15,19 @@ std::string author_path(const std::string& id, const std::string& query = "") {
                         : query);
 }
 
-// created_at read the way the program reads it: the part before "." as a
-// local date-time.
-std::time_t local_seconds(const std::string& created_at) {
+// created_at as an instant: the date-time with its "+HH:MM" zone offset.
+std::time_t instant_of(const std::string& created_at) {
   std::tm tm{};
-  if (std::sscanf(created_at.c_str(), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                  &tm.tm_min, &tm.tm_sec) != 6)
+  int off_h = 0, off_m = 0;
+  char sign = 0;
+  if (std::sscanf(created_at.c_str(), "%d-%d-%dT%d:%d:%d.%*3d%c%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                  &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &sign, &off_h, &off_m) != 9 ||
+      (sign != '+' && sign != '-'))
     return 0;
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
+  const auto offset = (off_h * 3600 + off_m * 60) * (sign == '-' ? -1 : 1);
+  return timegm(&tm) - offset;
 }
 
 TEST_F(SandboxTest, AuthorArticlesCarryRelativeTimesBothPlaceholdersAndFetchablePictures) {
@@ -40,9 +43,10 @@ TEST_F(SandboxTest, AuthorArticlesCarryRelativeTimesBothPlaceholdersAndFetchable
   ASSERT_GT(created.size(), 20u);
   EXPECT_EQ(created[10], 'T');
   EXPECT_EQ(created[19], '.');
-  const auto age = std::time(nullptr) - local_seconds(created);
+  EXPECT_EQ(created.substr(23), "+08:00");
+  const auto age = std::time(nullptr) - instant_of(created);
   EXPECT_NEAR(static_cast<double>(age), 30 * 60, 90);
-  const auto old_age = std::time(nullptr) - local_seconds(data[1]["created_at"]);
+  const auto old_age = std::time(nullptr) - instant_of(data[1]["created_at"]);
   EXPECT_NEAR(static_cast<double>(old_age), 1500 * 60, 90);
 
   const std::string body = fresh["body"]["text"];
@@ -66,6 +70,26 @@ TEST_F(SandboxTest, AuthorArticlesCarryRelativeTimesBothPlaceholdersAndFetchable
   // A scenario body and an outside address are passed on unchanged.
   EXPECT_EQ(data[1]["body"]["text"], "<p>x</p>");
   EXPECT_EQ(data[1]["body"]["inner_imgs"][0]["url"], "http://127.0.0.1:9/outside.png");
+}
+
+// The platform's clock is China's whatever zone the machine is set to: the
+// offset is always +08:00 and the instant it names is right, on either side.
+TEST_F(SandboxTest, ArticleTimesArePlatformTimeUnderAnyMachineZone) {
+  struct RestoreZone {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    ~RestoreZone() { old ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ"); }
+  } restore;
+  for (const char* zone : {"UTC0", "EST5EDT", "<+0530>-5:30", "<+08>-8"}) {
+    setenv("TZ", zone, 1);
+    start();  // the sandbox inherits the zone
+    const auto r = tls_get(author_path("author-a"));
+    ASSERT_TRUE(r && r->status == 200) << zone;
+    const std::string created = nlohmann::json::parse(r->body)["data"][0]["created_at"];
+    EXPECT_EQ(created.substr(23), "+08:00") << zone;
+    const auto now = std::time(nullptr);
+    EXPECT_NEAR(static_cast<double>(now - instant_of(created)), 30 * 60, 90) << zone << " " << created;
+  }
 }
 
 TEST_F(SandboxTest, AuthorsWithoutArticlesAndMalformedQueriesGiveNoArticles) {

@@ -68,12 +68,12 @@ void SandboxTest::SetUp() {
   start();
 }
 
-void SandboxTest::start() {
+void SandboxTest::start(const std::vector<std::string>& extra_args) {
   sandbox_.reset();
-  sandbox_ = std::make_unique<lv::services::testing::ServiceProcess>(
-      LUMVARRA_SANDBOX_BIN, std::vector<std::string>{"--dir", (dir_.path() / "run").string(), "--scenario",
-                                                     (dir_.path() / "scenario.json").string(), "--https-port", "0",
-                                                     "--http-port", "0"});
+  std::vector<std::string> args{"--dir", (dir_.path() / "run").string(), "--scenario",
+                                (dir_.path() / "scenario.json").string(), "--https-port", "0", "--http-port", "0"};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  sandbox_ = std::make_unique<lv::services::testing::ServiceProcess>(LUMVARRA_SANDBOX_BIN, args);
 }
 
 std::unique_ptr<httplib::SSLClient> SandboxTest::tls_client() const {

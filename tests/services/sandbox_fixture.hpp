@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "service_process.hpp"
 
@@ -35,7 +36,7 @@ class SandboxTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  void start();
+  void start(const std::vector<std::string>& extra_args = {});
   std::unique_ptr<httplib::SSLClient> tls_client() const;
   httplib::Result tls_get(const std::string& path, const std::string& cookie = "") const;
   httplib::Result tls_post(const std::string& path, const std::string& body, const std::string& cookie) const;

@@ -2,6 +2,7 @@
 // configuration pointing every role at the sandbox.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -67,6 +68,43 @@ TEST_F(SandboxTest, CertificateVerifiesForBothLoopbackNamesAgainstItsOwnCa) {
   EXPECT_EQ(verified_status("https://localhost" + path, ca), 200);
   // Another CA's trust is not enough: the chain really ends at the sandbox CA.
   EXPECT_EQ(verified_status("https://127.0.0.1" + path, "/dev/null"), 0);
+}
+
+// A played link: a new TLS connection costs three round trips up to its first
+// answer (connection, handshake, request), a plain one two, and a request on a
+// kept connection one. Lower bounds are firm; upper ones leave room for a
+// loaded machine.
+TEST_F(SandboxTest, LatencyOptionCostsOneRoundTripPerConnectionHandshakeAndRequest) {
+  using namespace std::chrono;
+  constexpr int kRoundTrip = 150;
+  start({"--latency-ms", std::to_string(kRoundTrip)});
+  const auto timed = [](auto&& request) {
+    const auto t0 = steady_clock::now();
+    const auto r = request();
+    EXPECT_TRUE(r && r->status == 200);
+    return duration_cast<milliseconds>(steady_clock::now() - t0).count();
+  };
+  const auto expect_round_trips = [&](long long took, int n, const char* what) {
+    EXPECT_GE(took, n * kRoundTrip) << what;
+    EXPECT_LT(took, n * kRoundTrip + 700) << what;
+  };
+
+  auto secure = tls_client();
+  secure->set_keep_alive(true);
+  const auto path = "/mp/agw/media/get_media_info";
+  expect_round_trips(timed([&] { return secure->Get(path); }), 3, "new TLS connection");
+  expect_round_trips(timed([&] { return secure->Get(path); }), 1, "kept TLS connection");
+
+  httplib::Client registry("127.0.0.1", http_port());
+  registry.set_keep_alive(true);
+  const auto check = "/get_verification?title=0123456789abcdef0123456789abcdef";
+  expect_round_trips(timed([&] { return registry.Get(check); }), 2, "new plain connection");
+  expect_round_trips(timed([&] { return registry.Get(check); }), 1, "kept plain connection");
+
+  // Without the option nothing waits.
+  start();
+  auto quick = tls_client();
+  EXPECT_LT(timed([&] { return quick->Get(path); }), kRoundTrip);
 }
 
 TEST_F(SandboxTest, RestartKeepsTheCaAndRewritesThePorts) {

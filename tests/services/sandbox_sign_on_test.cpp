@@ -65,6 +65,32 @@ TEST_F(SandboxTest, LoginLeadsThroughATicketToTheArticlesPageWithSessionCookies)
   EXPECT_FALSE(again->has_header("Set-Cookie"));
 }
 
+// A login is the platform's, not the process's: it outlives a restart, even a
+// kill, and the sessions file is the owner's only.
+TEST_F(SandboxTest, SessionsOutliveARestartOfTheSandbox) {
+  const auto posted = tls_post("/auth_index/login", "user=second&password=pw2&service=", "");
+  ASSERT_TRUE(posted);
+  CookieJar jar;
+  jar.take(*posted);
+  ASSERT_FALSE(jar.value("sessionid").empty());
+  ASSERT_EQ(screen_name(tls_get("/mp/agw/media/get_media_info", jar.header())), "第二个号");
+
+  sandbox_->kill_hard();
+  start();
+  EXPECT_EQ(screen_name(tls_get("/mp/agw/media/get_media_info", jar.header())), "第二个号");
+  EXPECT_EQ(screen_name(tls_get("/mp/agw/media/get_media_info", kFixedCookie)), "测试作者");
+  EXPECT_EQ(screen_name(tls_get("/mp/agw/media/get_media_info", "sessionid=never-issued")), "");
+  const auto file = dir_.path() / "run" / "sandbox-sessions.json";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // Replacing the scenario drops its sessions for good, the file included.
+  use_scenario(R"({"accounts": [{"user": "writer", "password": "secret", "screen_name": "测试作者", "session": "fixed-session-1"}, {"user": "second", "password": "pw2", "screen_name": "第二个号"}]})");
+  start();
+  EXPECT_EQ(screen_name(tls_get("/mp/agw/media/get_media_info", jar.header())), "");
+}
+
 TEST_F(SandboxTest, WrongPasswordStaysOnTheLoginPageWithoutCookies) {
   const auto r = tls_post("/auth_index/login", "user=writer&password=wrong&service=", "");
   ASSERT_TRUE(r);
