@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl1-mesa-dev
+  qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl1-mesa-dev libqt6svg6
   libcurl4-openssl-dev libssl-dev openssl duktape-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth fonts-noto-cjk wrk ca-certificates ccache

@@ -9,6 +9,7 @@
 
 #include "accounts/account_list.hpp"
 #include "accounts/user_store.hpp"
+#include "core/activity_log.hpp"
 #include "collect/author_list.hpp"
 #include "collect/collector.hpp"
 #include "core/gbk.hpp"
@@ -66,11 +67,15 @@ int fail(const std::string& message) {
 
 }  // namespace
 
-int run_headless(int argc, char** argv) {
-  std::string error;
-  const auto options = parse_mode_options(argc, argv, &error);
-  if (!options) return fail(error);
+void start_activity_log(bool echo, bool headless) {
+  ActivityLog& log = ActivityLog::instance();
+  log.set_echo(echo);
+  log.open(to_utf8(program_path("/logs")));
+  log_event("程序", from_utf8(std::string("启动") + (headless ? "（无窗口）" : "") + "，目录 ") + program_dir());
+}
 
+int run_headless(const ModeOptions& options, int argc, char** argv) {
+  std::string error;
   // Every thread started from here on inherits the blocked signals; only the wait below takes them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -80,31 +85,32 @@ int run_headless(int argc, char** argv) {
 
   init_program_dir(argc, argv);
   std::unique_ptr<SandboxProcess> sandbox;
-  if (options->sandbox) {
-    sandbox = start_sandbox_mode(options->home.empty() ? default_sandbox_home() : options->home, &error);
+  if (options.sandbox) {
+    sandbox = start_sandbox_mode(options.home.empty() ? default_sandbox_home() : options.home, &error);
     if (!sandbox) return fail(error);
   } else {
     load_service_config();
   }
+  start_activity_log(options.verbose, true);
 
   WindowModel model;
   RowPrinter printer(model, stdout);
   PrintedMessageBoxes boxes(printer);
 
   fill_author_categories(model);
-  if (options->category.empty()) {
+  if (options.category.empty()) {
     model.combo_select(ctl::组合框_大鱼_导航栏, 0);
-  } else if (!select_item(model, ctl::组合框_大鱼_导航栏, options->category)) {
-    return fail("no author category \"" + options->category + "\" in " + to_utf8(program_path("/data/")));
+  } else if (!select_item(model, ctl::组合框_大鱼_导航栏, options.category)) {
+    return fail("no author category \"" + options.category + "\" in " + to_utf8(program_path("/data/")));
   }
   load_category_authors(model);
   load_posting_settings(model);
   load_synonym_table();
   load_accounts(model);
-  const std::string account = options->account.empty() && options->sandbox ? sandbox_demo_account() : options->account;
+  const std::string account = options.account.empty() && options.sandbox ? sandbox_demo_account() : options.account;
   if (!account.empty() && !select_item(model, ctl::组合框_用户, account))
     return fail("no account \"" + account + "\" in " + to_utf8(program_path("/user/")));
-  model.set_text(ctl::编辑框_参考时间, std::to_string(options->window_minutes));
+  model.set_text(ctl::编辑框_参考时间, std::to_string(options.window_minutes));
 
   Collector collector(model);
   Publisher publisher(model, boxes, collector);
@@ -122,19 +128,18 @@ int run_headless(int argc, char** argv) {
   collector.stop();
   publisher.stop();
   printer.flush();
+  log_event("程序", G("退出"));
   return 0;
 }
 
-std::optional<int> run_command_line_modes(int argc, char** argv) {
+std::optional<int> run_command_line_modes(const ModeOptions& options, int argc, char** argv) {
   std::string error;
-  const auto options = parse_mode_options(argc, argv, &error);
-  if (!options) return fail(error);
-  if (options->headless) return run_headless(argc, argv);
-  if (!options->sandbox) return std::nullopt;
+  if (options.headless) return run_headless(options, argc, argv);
+  if (!options.sandbox) return std::nullopt;
   // Lives until the process ends; its destructor ends the sandbox with it.
   static std::unique_ptr<SandboxProcess> sandbox;
   init_program_dir(argc, argv);
-  sandbox = start_sandbox_mode(options->home.empty() ? default_sandbox_home() : options->home, &error);
+  sandbox = start_sandbox_mode(options.home.empty() ? default_sandbox_home() : options.home, &error);
   if (!sandbox) return fail(error);
   return std::nullopt;
 }

@@ -66,6 +66,12 @@ RowPrinter::RowPrinter(WindowModel& model, std::FILE* out) : model_(model), out_
       print("worker", {"publisher", model_.enabled(control) ? "running" : "stopped"});
     else if (control == ctl::标签_当前已发)
       print("count", {model_.text(control)});
+    else if (control == ctl::状态栏_采集)
+      print("status", {"collector", model_.text(control)});
+    else if (control == ctl::状态栏_发文)
+      print("status", {"publisher", model_.text(control)});
+    else if (control == ctl::状态栏_错误)
+      print("status", {"error", model_.text(control)});
   });
 }
 

@@ -18,6 +18,7 @@ namespace lv {
 //   author     ID, home, name, state               an author's state changed
 //   worker     collector|publisher, running|stopped
 //   count      the "当前已发" label
+//   status     collector|publisher|error, text       a status-bar text changed
 // Every cell stays on its line: tab, line feed, carriage return, NUL and backslash inside a cell are
 // written as \t, \n, \r, \0 and \\, any other control character as \xHH (two lowercase hex digits),
 // and the Unicode line breaks U+0085, U+2028 and U+2029 as \u0085, \u2028 and \u2029.

@@ -13,6 +13,7 @@
 #include "editor/synonyms.hpp"
 #include "shell/main_window.hpp"
 #include "shell/qt_message_boxes.hpp"
+#include "shell/window_memory.hpp"
 #include "ui_state/posting_settings.hpp"
 #include "ui_state/control_names.hpp"
 
@@ -35,6 +36,17 @@ void ensure_user_directory() {
 }
 
 }  // namespace
+
+ShellContext::~ShellContext() {
+  for (const auto& w : secondary_) delete w.data();
+}
+
+std::vector<QWidget*> ShellContext::open_windows() const {
+  std::vector<QWidget*> out;
+  for (const auto& w : secondary_)
+    if (w) out.push_back(w.data());
+  return out;
+}
 
 void ShellContext::end_program() {
   ending_ = true;
@@ -76,6 +88,7 @@ void Application::build_routing() {
   route("删除用户", E::MenuChosen, [this] { call(routes_.delete_account); });
   route("手机验证", E::MenuChosen, [this] { call(routes_.verify_phone); });
   route("查看文章", E::MenuChosen, [this] { call(routes_.view_article); });
+  route(ctl::超级列表框_等待发送, E::DoubleClicked, [this] { call(routes_.view_article); });
   route("全部清空", E::MenuChosen, [this] { clear_waiting_list(); });
 }
 
@@ -95,7 +108,13 @@ void Application::on_main_window_created() {
   call(routes_.load_accounts);
 }
 
+void Application::remember_window() {
+  remembering_ = true;
+  restore_window_state(*window_, model_);
+}
+
 void Application::on_main_window_closing() {
+  if (remembering_) save_window_state(*window_);
   const ReportList& accounts = model_.list(ctl::超级列表框_用户);
   for (int r = 0; r < accounts.row_count(); ++r) {
     const auto row = accounts.row(r);

@@ -40,6 +40,13 @@ class Application {
   // "全部清空": only while neither worker runs, since both work on the waiting list.
   void clear_waiting_list();
 
+  // The program's own window (not a test's or a screenshot's): it comes back as the user left it, and
+  // is remembered when it closes.
+  void remember_window();
+
+  // An event as if the main window had raised it (the tray's menu presses the window's buttons).
+  void trigger(const std::string& source, UiEvent event) { dispatch(source, event); }
+
  private:
   void dispatch(const std::string& source, UiEvent event);
   void build_routing();
@@ -50,6 +57,7 @@ class Application {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<ShellContext> context_;
   std::map<std::pair<std::string, UiEvent>, std::function<void()>> routing_;
+  bool remembering_ = false;
 };
 
 }  // namespace lv

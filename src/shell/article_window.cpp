@@ -1,12 +1,12 @@
 #include "shell/article_window.hpp"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "core/files.hpp"
+#include "core/gbk.hpp"
 #include "core/program_dir.hpp"
 #include "editor/article_html.hpp"
 #include "shell/qt_text.hpp"
@@ -17,11 +17,12 @@ namespace lv {
 namespace {
 
 // The editor page is supplied with the program. A program directory set apart from the executable's
-// (--home, sandbox mode) holds the user's files and may lack it: then the copy beside the program serves.
+// (--home, sandbox mode, an installed program) holds the user's files and may lack it: then the copy
+// supplied with the program serves.
 Text editor_page() {
   const Text page = program_path("/wangeditor/index.html");
   if (read_file(page)) return page;
-  return from_qstring(QCoreApplication::applicationDirPath() + QStringLiteral("/wangeditor/index.html"));
+  return supplied_files_dir() + from_utf8("/wangeditor/index.html");
 }
 
 }  // namespace
@@ -51,8 +52,8 @@ void ArticleWindow::fill(bool rewritten) {
   view_->run_script(article.script);
 }
 
-ArticleWindow* open_article_window(const WindowModel& model, QWidget* parent) {
-  auto* window = new ArticleWindow(model, parent);
+ArticleWindow* open_article_window(const WindowModel& model) {
+  auto* window = new ArticleWindow(model);
   window->show();
   return window;
 }

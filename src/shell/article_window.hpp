@@ -26,6 +26,6 @@ class ArticleWindow : public QWidget {
   WebView* view_;
 };
 
-ArticleWindow* open_article_window(const WindowModel& model, QWidget* parent);
+ArticleWindow* open_article_window(const WindowModel& model);
 
 }  // namespace lv

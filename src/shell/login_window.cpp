@@ -1,5 +1,6 @@
 #include "shell/login_window.hpp"
 
+#include <QCloseEvent>
 #include <QTimer>
 
 #include "accounts/account_login.hpp"
@@ -32,12 +33,22 @@ void LoginWindow::check() {
   if (outcome == LoginCheck::Waiting) {
     timer_->start();
   } else {
+    concluded_ = true;
     close();
   }
 }
 
-LoginWindow* open_login_window(WindowModel& model, MessageBoxes& boxes, QWidget* parent) {
-  auto* window = new LoginWindow(model, boxes, parent);
+void LoginWindow::closeEvent(QCloseEvent* event) {
+  if (!concluded_) {
+    concluded_ = true;
+    timer_->stop();
+    check_login(model_, boxes_, view_->page_source(), view_->cookie_text());
+  }
+  QWidget::closeEvent(event);
+}
+
+LoginWindow* open_login_window(WindowModel& model, MessageBoxes& boxes) {
+  auto* window = new LoginWindow(model, boxes);
   window->view().clear_cookies();
   window->show();
   boxes.inform(login_window_hint());

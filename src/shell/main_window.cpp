@@ -12,12 +12,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <mutex>
 #include <set>
 
 #include "shell/design_layout.hpp"
+#include "shell/qt_setup.hpp"
 #include "shell/qt_text.hpp"
 #include "shell/report_list_view.hpp"
 #include "ui_state/control_names.hpp"
@@ -57,6 +59,23 @@ constexpr const char* kTabControl = "选择夹1";
 constexpr const char* kDetailsLabel = ctl::标签_查看明细;
 constexpr const char* kDetailsPanel = "分组框7";
 
+// The status bar's fields, left to right, with what each shows before its worker has said anything.
+struct StatusField {
+  const char* name;
+  const char* idle;
+};
+constexpr StatusField kStatusFields[] = {
+    {ctl::状态栏_采集, "采集：空闲"},
+    {ctl::状态栏_发文, "发文：空闲"},
+    {ctl::状态栏_错误, ""},
+};
+
+// Start and stop buttons that disable themselves when pressed: the focus goes to the other one.
+constexpr std::pair<const char*, const char*> kPartnerButtons[] = {
+    {ctl::按钮_启动_监控, ctl::按钮_终止_监控}, {ctl::按钮_终止_监控, ctl::按钮_启动_监控},
+    {ctl::按钮_启动_发文, ctl::按钮_终止_发文}, {ctl::按钮_终止_发文, ctl::按钮_启动_发文},
+};
+
 // Multi-line captions are stored with CR LF; Qt draws LF.
 QString caption_for_display(const QString& text) { return QString(text).remove(QLatin1Char('\r')); }
 
@@ -65,6 +84,7 @@ QString caption_for_display(const QString& text) { return QString(text).remove(Q
 MainWindow::MainWindow(WindowModel& model, QWidget* parent)
     : QMainWindow(parent), model_(model), scale_(design_scale(QApplication::font())) {
   setObjectName(kMainWindowName);
+  setWindowIcon(program_icon());
   auto* central = new QWidget(this);
   auto* central_layout = new DesignLayout(central, QRect(QPoint(0, 0), kClientDesign), scale_);
   tabs_ = new QTabWidget(central);
@@ -100,6 +120,23 @@ MainWindow::MainWindow(WindowModel& model, QWidget* parent)
   }
   build_menus();
 
+  // Under the pages: what the collector and the publisher are doing, and the last error.
+  auto* status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("status_bar"));
+  status->setSizeGripEnabled(true);
+  for (const StatusField& field : kStatusFields) {
+    auto* label = new QLabel(status);
+    label->setObjectName(QString::fromUtf8(field.name));
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // long texts never widen the window
+    const bool error = std::string(field.name) == ctl::状态栏_错误;
+    if (error) label->setStyleSheet(QStringLiteral("color: #b00020;"));
+    status->addWidget(label, error ? 2 : 1);
+    status_fields_[field.name] = label;
+  }
+  setStatusBar(status);
+
   controls_.at(kDetailsLabel)->installEventFilter(this);
   controls_.at(kDetailsPanel)->installEventFilter(this);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int page) {
@@ -114,6 +151,7 @@ MainWindow::MainWindow(WindowModel& model, QWidget* parent)
 
   refresh(ctl::窗口标题);
   for (const auto& [name, spec] : specs_) refresh(name);
+  for (const auto& [name, label] : status_fields_) refresh(name);
   resize(minimumSizeHint());
   move(kWindowDesign.topLeft());
 }
@@ -128,6 +166,12 @@ QWidget* MainWindow::create_control(const ControlSpec& spec, QWidget* parent) {
       auto* view = new ReportListView(model_.list(name), spec.columns, scale_, parent);
       connect(view, &QWidget::customContextMenuRequested, this,
               [this, view, name](const QPoint& pos) { open_context_menu(name, view->viewport()->mapToGlobal(pos)); });
+      // The double-clicked row is the one the handler works on.
+      connect(view, &QAbstractItemView::doubleClicked, this, [this, name](const QModelIndex& index) {
+        if (!index.isValid()) return;
+        model_.list(name).set_selection(index.row());
+        raise(name, UiEvent::DoubleClicked);
+      });
       return view;
     }
     case ControlKind::Label:
@@ -220,6 +264,11 @@ ReportListView* MainWindow::report_list(const std::string& name) const {
   return qobject_cast<ReportListView*>(control(name));
 }
 
+QLabel* MainWindow::status_field(const std::string& name) const {
+  const auto it = status_fields_.find(name);
+  return it == status_fields_.end() ? nullptr : it->second;
+}
+
 QMenu* MainWindow::menu(const std::string& name) const {
   const auto it = menus_.find(name);
   return it == menus_.end() ? nullptr : it->second;
@@ -230,7 +279,10 @@ void MainWindow::raise(const std::string& source, UiEvent event) {
 }
 
 void MainWindow::sync_from_model() {
-  for (const auto& name : refresh_queue_->take()) refresh(name);
+  for (const auto& name : refresh_queue_->take()) {
+    refresh(name);
+    emit control_refreshed(QString::fromStdString(name));
+  }
 }
 
 void MainWindow::refresh(const std::string& name) {
@@ -239,10 +291,21 @@ void MainWindow::refresh(const std::string& name) {
     setWindowTitle(to_qstring(model_.text(name)));
   } else if (name == kTabControl) {
     tabs_->setCurrentIndex(model_.current_page());
+  } else if (const auto field = status_fields_.find(name); field != status_fields_.end()) {
+    QString text = to_qstring(model_.text(name));
+    if (text.isEmpty())
+      for (const StatusField& f : kStatusFields)
+        if (name == f.name) text = QString::fromUtf8(f.idle);
+    field->second->setText(text);
+    field->second->setToolTip(text);
   } else if (const auto it = specs_.find(name); it != specs_.end() && it->second->kind != ControlKind::Timer) {
     const ControlSpec& spec = *it->second;
     auto* w = static_cast<QWidget*>(controls_.at(name));
-    w->setEnabled(model_.enabled(name));
+    const bool enabled = model_.enabled(name);
+    // Qt would pass the focus of a widget being disabled to the next one in the chain, an edit box
+    // whose text the next key typed would replace.
+    if (!enabled && w->hasFocus()) hand_on_focus(name);
+    w->setEnabled(enabled);
     w->setHidden(!model_.visible(name));
     const bool text_in_model = spec.text == nullptr;
     if (auto* label = qobject_cast<QLabel*>(w); label && text_in_model) {
@@ -268,6 +331,17 @@ void MainWindow::refresh(const std::string& name) {
     }
   }
   refreshing_ = false;
+}
+
+void MainWindow::hand_on_focus(const std::string& name) {
+  for (const auto& [button, partner] : kPartnerButtons) {
+    if (name != button || !model_.enabled(partner)) continue;
+    auto* other = static_cast<QWidget*>(controls_.at(partner));
+    other->setEnabled(true);
+    other->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  tabs_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

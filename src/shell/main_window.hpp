@@ -8,6 +8,7 @@
 #include "shell/ui_event.hpp"
 #include "ui_state/window_model.hpp"
 
+class QLabel;
 class QMenu;
 class QTabWidget;
 
@@ -33,10 +34,16 @@ class MainWindow : public QMainWindow {
   ReportListView* report_list(const std::string& name) const;
   QMenu* menu(const std::string& name) const;
   QTabWidget* tabs() const { return tabs_; }
+  // The status bar's fields: ctl::状态栏_采集, ctl::状态栏_发文, ctl::状态栏_错误.
+  QLabel* status_field(const std::string& name) const;
   double scale() const { return scale_; }
 
   // Applies the model changes queued so far (the event loop does this on its own).
   void sync_from_model();
+
+ signals:
+  // A control (or status field) was brought up to date with the model.
+  void control_refreshed(const QString& name);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -46,6 +53,7 @@ class MainWindow : public QMainWindow {
   QWidget* create_control(const ControlSpec& spec, QWidget* parent);
   void build_menus();
   void refresh(const std::string& name);
+  void hand_on_focus(const std::string& name);
   void raise(const std::string& source, UiEvent event);
   void open_context_menu(const std::string& list, const QPoint& global_pos);
 
@@ -55,6 +63,7 @@ class MainWindow : public QMainWindow {
   std::map<std::string, QObject*> controls_;
   std::map<std::string, const ControlSpec*> specs_;
   std::map<std::string, QMenu*> menus_;
+  std::map<std::string, QLabel*> status_fields_;
   std::shared_ptr<ControlRefreshQueue> refresh_queue_;
   UiEventSink sink_;
   bool refreshing_ = false;  // model -> widget updates are not user input

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's modes. main() picks one from the command line; each runs to the program's exit code.
-// A new mode is a function here, its flag in main.cpp's table, and its own source file.
+// A new mode is a function here, its switch in headless/command_line.cpp, and its own source file.
 namespace lv {
 
 int run_window(int& argc, char** argv);       // default: the main window

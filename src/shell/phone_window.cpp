@@ -33,9 +33,9 @@ void PhoneWindow::put_cookies() {
 
 void PhoneWindow::take_cookies() { verification_.take_cookies(model_, view_->cookie_text()); }
 
-PhoneWindow* open_phone_window(WindowModel& model, MessageBoxes& boxes, QWidget* parent) {
+PhoneWindow* open_phone_window(WindowModel& model, MessageBoxes& boxes) {
   if (!PhoneVerification(model).bound()) return nullptr;
-  auto* window = new PhoneWindow(model, parent);
+  auto* window = new PhoneWindow(model);
   window->view().clear_cookies();
   window->show();
   boxes.inform(phone_window_hint());

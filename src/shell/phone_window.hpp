@@ -35,6 +35,6 @@ class PhoneWindow : public QWidget {
 };
 
 // Opens the window for the selected account; nothing opens when no account row is selected.
-PhoneWindow* open_phone_window(WindowModel& model, MessageBoxes& boxes, QWidget* parent);
+PhoneWindow* open_phone_window(WindowModel& model, MessageBoxes& boxes);
 
 }  // namespace lv

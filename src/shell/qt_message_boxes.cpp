@@ -11,7 +11,10 @@ namespace lv {
 namespace {
 
 int show(const Text& message, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), to_qstring(message), buttons);
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), QString(), buttons);
+  // Messages quote titles, names and replies from the platforms: text, never markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(to_qstring(message));
   return box.exec();
 }
 

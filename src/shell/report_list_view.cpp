@@ -1,6 +1,7 @@
 #include "shell/report_list_view.hpp"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <cmath>
 
 namespace lv {
@@ -20,7 +21,7 @@ ReportListView::ReportListView(ReportList& list, const std::vector<ColumnSpec>& 
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setTextElideMode(Qt::ElideRight);
-  header()->setStretchLastSection(false);
+  header()->setStretchLastSection(true);  // the spare width goes to the last column, not to a grey band
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < static_cast<int>(columns.size()); ++c)
     header()->resizeSection(c, static_cast<int>(std::lround(columns[c].width * scale)));
@@ -31,6 +32,18 @@ ReportListView::ReportListView(ReportList& list, const std::vector<ColumnSpec>& 
     if (model_->list().selection() != row) model_->list().set_selection(row);
   });
   connect(model_, &ReportListModel::selection_changed, this, &ReportListView::show_selection);
+  // Rows arriving in an empty list: columns too narrow for what they show widen to it (dates, IDs, times).
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) {
+    if (first == 0) QMetaObject::invokeMethod(this, &ReportListView::widen_columns_to_content, Qt::QueuedConnection);
+  });
+}
+
+void ReportListView::widen_columns_to_content() {
+  const int last = header()->count() - 1;
+  for (int c = 0; c < last; ++c) {  // the last one stretches anyway
+    const int wanted = std::max(sizeHintForColumn(c), header()->sectionSizeHint(c));
+    if (wanted > header()->sectionSize(c)) header()->resizeSection(c, std::min(wanted, kWidestFit));
+  }
 }
 
 void ReportListView::show_selection(int) {

@@ -19,6 +19,7 @@
 #include "shell/control_table.hpp"
 #include "shell/main_window.hpp"
 #include "shell/report_list_view.hpp"
+#include "ui_state/control_names.hpp"
 
 namespace lv {
 namespace {
@@ -118,6 +119,14 @@ QJsonObject dump_main_window(MainWindow& window) {
     menus.append(QJsonObject{{"name", menu->objectName()}, {"caption", menu->title()}, {"items", items}});
   }
   root["menus"] = menus;
+  const auto field = [&window](const char* name) {
+    QLabel* label = window.status_field(name);
+    return label ? label->text() : QString();
+  };
+  root["status_bar"] = QJsonObject{{"name", QStringLiteral("status_bar")},
+                                   {"collector", field(ctl::状态栏_采集)},
+                                   {"publisher", field(ctl::状态栏_发文)},
+                                   {"error", field(ctl::状态栏_错误)}};
   return root;
 }
 

@@ -13,6 +13,7 @@ enum class UiEvent {
   PageChanged,       // the tab control, by the user
   TimerElapsed,      // timers
   MenuChosen,        // context-menu items; the source is the item's caption
+  DoubleClicked,     // a row of a report list (the list's selection is that row)
   Closing,           // the main window is about to close
 };
 

@@ -5,15 +5,19 @@
 #include <QHostAddress>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <functional>
 
 #include "net/service_config.hpp"
 #include "shell/certificate_trust.hpp"
@@ -50,11 +54,38 @@ bool secure_origin(const QUrl& url) {
          QHostAddress(url.host()).isLoopback();
 }
 
+// The engine tells the page about its main frame only. A script in every frame, in a world of its own
+// that the page's scripts cannot see, writes a console line with the view's token when a frame's
+// document is ready; the page hands such lines to the view.
+class FramePage : public QWebEnginePage {
+ public:
+  FramePage(QWebEngineProfile* profile, QObject* parent, std::function<void()> frame_ready)
+      : QWebEnginePage(profile, parent), token_(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+        frame_ready_(std::move(frame_ready)) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("frame-ready"));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(true);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setSourceCode(QStringLiteral("if (window.top !== window) console.log('%1');").arg(token_));
+    scripts().insert(script);
+  }
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
+    if (message == token_) frame_ready_();
+  }
+
+ private:
+  const QString token_;
+  const std::function<void()> frame_ready_;
+};
+
 }  // namespace
 
 WebView::WebView(QWidget* parent) : QWidget(parent) {
   profile_ = new QWebEngineProfile(this);  // no storage name: in memory only
-  page_ = new QWebEnginePage(profile_, this);
+  page_ = new FramePage(profile_, this, [this] { refresh_source(true); });
   page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   view_ = new QWebEngineView(this);
   view_->setPage(page_);
@@ -65,9 +96,8 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
   QWebEngineCookieStore* store = profile_->cookieStore();
   connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebView::remember_cookie);
   connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebView::forget_cookie);
-  connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-    if (ok) refresh_source(true);
-  });
+  // A failed load is a finished one too: its document (the engine's error page) is ready.
+  connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) { refresh_source(true); });
   connect(page_, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
     const QUrl url = request.requestedUrl();
     emit new_window_requested(url.toString());

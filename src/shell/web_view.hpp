@@ -48,7 +48,7 @@ class WebView : public QWidget {
   QWebEngineView* engine_view() const { return view_; }
 
  signals:
-  // A page finished loading; the page source is already current.
+  // A page or one of its frames finished loading, successfully or not; the page source is already current.
   void document_ready();
   // The page asked for a new window; the address is shown in this view right after.
   void new_window_requested(const QString& url);

@@ -22,7 +22,8 @@ WindowModel::WindowModel() {
   };
   for (const auto& l : lists) lists_.emplace(l.name, std::make_unique<ReportList>(l.columns, l.checkable, l.indexed));
 
-  // Design-time texts of edit boxes and labels.
+  // Design-time texts of edit boxes and labels. Labels that will hold figures show a dash until the
+  // figures arrive, not the designer's placeholder.
   const std::pair<const char*, const char*> texts[] = {
       {ctl::窗口标题, "Lumvarra"},
       {ctl::编辑框_大鱼号, ""},
@@ -37,18 +38,18 @@ WindowModel::WindowModel() {
       {ctl::编辑框_反馈意见, "反馈意见"},
       {ctl::编辑框_QQ, "QQ"},
       {ctl::标签_当前已发, "当前已发： 0 篇"},
-      {ctl::标签_昨日收益, "标签"},
-      {ctl::标签_近30日, "标签"},
-      {ctl::标签_本月收益, "标签"},
-      {ctl::标签_累计收益, "标签"},
-      {ctl::标签_可提现金额, "标签"},
+      {ctl::标签_昨日收益, "—"},
+      {ctl::标签_近30日, "—"},
+      {ctl::标签_本月收益, "—"},
+      {ctl::标签_累计收益, "—"},
+      {ctl::标签_可提现金额, "—"},
       {ctl::标签_查看明细, "查看明细 >"},
-      {ctl::标签_时间区间, "时间区间"},
-      {ctl::标签_图文创作收益, "时间区间"},
-      {ctl::标签_视频创作收益, "时间区间"},
-      {ctl::标签_扣税额, "时间区间"},
-      {ctl::标签_税前收益, "时间区间"},
-      {ctl::标签_税后收益, "时间区间"},
+      {ctl::标签_时间区间, "—"},
+      {ctl::标签_图文创作收益, "—"},
+      {ctl::标签_视频创作收益, "—"},
+      {ctl::标签_扣税额, "—"},
+      {ctl::标签_税前收益, "—"},
+      {ctl::标签_税后收益, "—"},
   };
   for (const auto& [name, value] : texts) texts_[name] = G(value);
 

@@ -65,6 +65,26 @@ TEST_F(AccountWindowsTest, ALoginThroughTheViewAddsTheRowAndTheFile) {
   EXPECT_EQ(model().combo_items(ctl::组合框_用户), std::vector<Text>{name});
 }
 
+// The login window belongs to no window: closing the main window leaves it open, and closing it keeps
+// the login it holds, though its timer has not seen it yet.
+TEST_F(AccountWindowsTest, AnOpenLoginWindowOutlivesTheMainWindowAndKeepsItsLoginWhenClosed) {
+  app_->window().show();
+  QPointer<LoginWindow> window = log_in_through_the_view();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->parentWidget(), nullptr);
+  app_->window().close();
+  process_events();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(model().list(kAccounts).row_count(), 0);
+
+  window->close();
+  ASSERT_TRUE(testing::wait_until([&] { return window.isNull(); }));
+  const ReportList& rows = model().list(kAccounts);
+  ASSERT_EQ(rows.row_count(), 1);
+  EXPECT_EQ(rows.cell(0, 1), G("测试作者"));
+  EXPECT_NE(stored_cookie(G("测试作者")).find("sessionid="), Text::npos);
+}
+
 TEST_F(AccountWindowsTest, ALoginOfAListedAccountIsRefusedAndClosesTheWindow) {
   model().list(kAccounts).append_numbered({G("测试作者"), "sessionid=old", ""});
   QPointer<LoginWindow> window = log_in_through_the_view();

@@ -35,9 +35,12 @@ class FeatureWindowTest : public SandboxTest {
 
   WindowModel& model() { return app_->model(); }
   Routes& routes() { return app_->routes(); }
+  // The open secondary window of type W (they are top-level windows of their own).
   template <typename W>
   W* find_window() {
-    return app_->window().findChild<W*>();
+    for (QWidget* w : app_->context().open_windows())
+      if (auto* found = qobject_cast<W*>(w); found && !found->isHidden()) return found;
+    return nullptr;
   }
 
   // Lets queued model changes reach the widgets.

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "core/gbk.hpp"
 #include "shell/qt_message_boxes.hpp"
+#include "shell/qt_setup.hpp"
 #include "shell/skin.hpp"
 
 namespace lv {
@@ -15,6 +17,7 @@ namespace {
 
 struct SeenBox {
   QString title, text;
+  Qt::TextFormat format = Qt::AutoText;
   QList<QMessageBox::StandardButton> buttons;
 };
 
@@ -25,6 +28,7 @@ void answer_next_box(SeenBox& seen, QMessageBox::StandardButton answer) {
     ASSERT_NE(box, nullptr);
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.format = box->textFormat();
     for (QAbstractButton* b : box->buttons()) seen.buttons << box->standardButton(b);
     box->button(answer)->click();
   });
@@ -46,6 +50,44 @@ TEST(QtMessageBoxes, CaptionButtonsAndAnswers) {
     EXPECT_EQ(asked.title, "信息：");
     EXPECT_EQ(asked.buttons.size(), 2);
   }
+}
+
+// Messages quote names and replies from outside: markup in them is shown as typed, never rendered.
+TEST(QtMessageBoxes, TextIsPlain) {
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  answer_next_box(seen, QMessageBox::Ok);
+  const Text message = G("账号“<b>某某</b>”<img src=x>登录已失效");
+  boxes.inform(message);
+  EXPECT_EQ(seen.text, QString::fromUtf8("账号“<b>某某</b>”<img src=x>登录已失效"));
+  EXPECT_EQ(seen.format, Qt::PlainText);
+}
+
+// Qt's buttons speak the program's language: the system's when Qt has it, else Simplified Chinese.
+TEST(QtMessageBoxes, ButtonsAreTranslated) {
+  QtMessageBoxes boxes;
+  const auto buttons_for = [&](const QLocale& locale, bool ask) {
+    EXPECT_TRUE(install_qt_translations(locale));
+    QStringList texts;
+    QTimer::singleShot(50, [&texts] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      // Without the keyboard mnemonic: "是(&Y)" is 是.
+      for (QAbstractButton* b : box->buttons())
+        texts << b->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))).remove(QLatin1Char('&'));
+      box->buttons().first()->click();
+    });
+    if (ask) boxes.ask(G("是否确认删除！"));
+    else boxes.inform(G("完成"));
+    texts.sort();
+    return texts;
+  };
+  EXPECT_EQ(buttons_for(QLocale(QLocale::Chinese, QLocale::China), false), QStringList{"确定"});
+  EXPECT_EQ(buttons_for(QLocale(QLocale::Chinese, QLocale::China), true), QStringList({"否", "是"}));
+  EXPECT_EQ(buttons_for(QLocale::c(), false), QStringList{"确定"});  // no translation for C: Chinese
+  EXPECT_EQ(buttons_for(QLocale(QLocale::German, QLocale::Germany), false), QStringList{"OK"});
+  EXPECT_EQ(buttons_for(QLocale(QLocale::French, QLocale::France), true), QStringList({"Non", "Oui"}));
+  install_qt_translations(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 TEST(Skin, ShiftsAreClampedToTheirRanges) {

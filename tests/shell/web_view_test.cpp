@@ -112,6 +112,31 @@ TEST_F(WebViewTest, DocumentReadyComesWithItsSourceAndScriptsRun) {
   EXPECT_NE(source().find("本地文件"), std::string::npos);
 }
 
+// Document ready comes for every finished load: for each frame of a page, and for a load that failed.
+TEST_F(WebViewTest, DocumentReadyForFramesAndFailedLoads) {
+  server_.add("/frames", {"<html><body>外框<iframe src='/second'></iframe><iframe src='/echo'></iframe></body></html>", {}});
+  QSignalSpy ready(&view_, &WebView::document_ready);
+  view_.show_address(from_qstring(server_.url("/frames")));
+  ASSERT_TRUE(wait_until([&] { return ready.count() >= 3; }, 15000)) << ready.count();
+  EXPECT_EQ(server_.requests("/second"), 1);
+  EXPECT_EQ(server_.requests("/echo"), 1);
+  wait_until([] { return false; }, 300);
+  EXPECT_EQ(ready.count(), 3);  // the page and its two frames, once each
+
+  // Nothing listens on the port of a server that is gone.
+  QString gone;
+  {
+    LoopbackWebServer closed;
+    gone = closed.url("/");
+  }
+  ready.clear();
+  QSignalSpy finished(view_.engine_view()->page(), &QWebEnginePage::loadFinished);
+  view_.show_address(from_qstring(gone));
+  ASSERT_TRUE(finished.wait(15000));
+  EXPECT_FALSE(finished.first().first().toBool());
+  EXPECT_TRUE(ready.count() > 0 || ready.wait(15000));
+}
+
 TEST_F(WebViewTest, CookiesOfThePageAreReadSetAndCleared) {
   EXPECT_EQ(view_.cookie_text(), "");
   ASSERT_TRUE(load(server_.url("/")));
@@ -171,7 +196,8 @@ TEST_F(WebViewTest, ExtraCaOfTheServiceConfiguration) {
     view_.show_address(from_qstring(https.url("/")));
     ASSERT_TRUE(finished.wait(15000));
     EXPECT_FALSE(finished.first().first().toBool());
-    EXPECT_EQ(ready.count(), 0);
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(15000));  // a failed load is finished too
+    EXPECT_EQ(source().find("中文标记"), std::string::npos);
     EXPECT_EQ(https.requests("/"), 0);
   }
 
