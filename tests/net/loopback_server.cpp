@@ -52,6 +52,9 @@ void LoopbackServer::route(const std::string& pattern, httplib::Server::Handler 
 }
 
 void LoopbackServer::start() {
+  // Head and body go out in separate writes: without this each answer on a kept connection waits for
+  // the client's delayed acknowledgement (about 40 ms).
+  server_->set_tcp_nodelay(true);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("loopback server: cannot bind");
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -321,7 +321,10 @@ TEST_F(RawWebRequestTest, StopEndsTheExchangeAtOnce) {
     body = raw_web_request(server.url("/slow"));
     returned_at = std::chrono::steady_clock::now();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Stop only once the request is in the server's hands (sanitizer builds are slow to get there).
+  for (int i = 0; i < 500 && server.received().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto stopped_at = std::chrono::steady_clock::now();
   stop.request_stop();
   worker.join();
