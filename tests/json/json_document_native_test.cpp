@@ -364,6 +364,33 @@ TEST(JsonDocumentNative, EdgeTextsReadAlikeBothWays) {
   }
 }
 
+// Replies with one byte damaged: both ways accept the same texts and read them alike.
+TEST(JsonDocumentNative, DamagedRepliesReadAlikeBothWays) {
+  Generator gen(99);
+  const std::string bytes = "\"\\,:]}[{0e-.+ \n\x01\x81\x5C\xA1\x30tu";
+  int accepted = 0;
+  for (int round = 0; round < 150; ++round) {
+    Text reply = from_utf8(gen.value(0));
+    if (reply.empty()) continue;
+    const auto at = static_cast<size_t>(gen.below(static_cast<int>(reply.size())));
+    const char byte = bytes[static_cast<size_t>(gen.below(static_cast<int>(bytes.size())))];
+    switch (gen.below(3)) {
+      case 0: reply[at] = byte; break;
+      case 1: reply.insert(at, 1, byte); break;
+      default: reply.erase(at, 1); break;
+    }
+    JsonDocument native = create_json_document();
+    JsonDocument engine = engine_document(reply);
+    const bool parsed = native.parse(reply);
+    accepted += parsed;
+    EXPECT_EQ(parsed, engine.get_engine()->eval_bool("da != null")) << to_utf8(reply);
+    EXPECT_EQ(native.to_text(), engine.to_text()) << to_utf8(reply);
+    EXPECT_EQ(native.get_count(""), engine.get_count(""));
+    EXPECT_EQ(native.get_text("[0]", true), engine.get_text("[0]", true));
+  }
+  EXPECT_GT(accepted, 10);  // not every damage breaks the text
+}
+
 // A read through an expression can change the document; later reads see the change.
 TEST(JsonDocumentNative, ReadsAfterAnExpressionThatChangesTheDocumentSeeTheChange) {
   const Text reply = R"({"a":"1","list":[1]})";
