@@ -1,6 +1,7 @@
 // The status bar on screen while the real workers run: a collector pass against the sandbox, then a
 // publisher that meets "过高" and the daily limit.
 #include <QLabel>
+#include <QTabWidget>
 #include <ctime>
 #include <mutex>
 
@@ -67,6 +68,9 @@ TEST_F(StatusBarWorkersTest, ThePassTheBackOffAndTheDailyLimitShowInTheStatusBar
   Collector collector(model(), WorkerPace{1h});
   collector.start();
   ASSERT_TRUE(shows(ctl::状态栏_采集, "采集：等待中，下一轮 *")) << seen_.join(" | ").toStdString();
+  app_->window().show();
+  app_->window().tabs()->setCurrentIndex(2);
+  snap(app_->window(), "status-bar-collector.png");
   EXPECT_EQ(model().list(ctl::超级列表框_等待发送).row_count(), 1);
   collector.stop();
   ASSERT_TRUE(shows(ctl::状态栏_采集, "采集：空闲"));
@@ -94,6 +98,8 @@ TEST_F(StatusBarWorkersTest, ThePassTheBackOffAndTheDailyLimitShowInTheStatusBar
   publisher.start();
   ASSERT_TRUE(shows(ctl::状态栏_发文, "发文：因“过高”暂停，14:30 继续")) << seen_.join(" | ").toStdString();
   EXPECT_EQ(shown(ctl::状态栏_错误), "文章“B”发布失败：发文频率过高，请稍后再试");
+  app_->window().tabs()->setCurrentIndex(4);
+  snap(app_->window(), "status-bar-backoff.png");
   ASSERT_TRUE(shows(ctl::状态栏_发文, "发文：今日已发 1/100，下一篇 14:05")) << seen_.join(" | ").toStdString();
 
   model().set_text(ctl::编辑框_发文_上限, "1");
