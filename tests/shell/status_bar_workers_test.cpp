@@ -99,7 +99,7 @@ TEST_F(StatusBarWorkersTest, ThePassTheBackOffAndTheDailyLimitShowInTheStatusBar
   ASSERT_TRUE(shows(ctl::状态栏_发文, "发文：因“过高”暂停，14:30 继续")) << seen_.join(" | ").toStdString();
   EXPECT_EQ(shown(ctl::状态栏_错误), "文章“B”发布失败：发文频率过高，请稍后再试");
   app_->window().tabs()->setCurrentIndex(4);
-  snap(app_->window(), "status-bar-backoff.png");
+  snap(app_->window(), "status-bar-publisher.png");
   ASSERT_TRUE(shows(ctl::状态栏_发文, "发文：今日已发 1/100，下一篇 14:05")) << seen_.join(" | ").toStdString();
 
   model().set_text(ctl::编辑框_发文_上限, "1");
