@@ -2,8 +2,6 @@
 // publisher that meets "过高" and the daily limit.
 #include <QLabel>
 #include <QTabWidget>
-#include <ctime>
-#include <mutex>
 
 #include "collect/article_store.hpp"
 #include "collect/collector.hpp"
@@ -25,16 +23,16 @@ const std::string kAuthorsScenario = std::string(R"json({"accounts": [
       {"title": "新文章", "age_minutes": 60, "paragraphs": ["第一段"], "images": ["p0.png"]},
       {"title": "旧文章", "age_minutes": 3000, "paragraphs": ["x"], "images": ["p.png"]}]}]})json");
 
-// Today's local date-time at the given hour.
+// Today at the given local hour: the calendar of now with another time of day, moved by the zone's offset.
 SystemTime today_at(int hour, int minute) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+  const SystemTime real_now = std::chrono::system_clock::now();
+  LocalDateTime t = to_local(real_now);
+  const std::int64_t offset =
+      calendar_seconds(t) - std::chrono::duration_cast<std::chrono::seconds>(real_now.time_since_epoch()).count();
+  t.hour = hour;
+  t.minute = minute;
+  t.second = 0;
+  return SystemTime(std::chrono::seconds(calendar_seconds(t) - offset));
 }
 
 class StatusBarWorkersTest : public testing::FeatureWindowTest {
