@@ -13,4 +13,4 @@ mkdir -p docs/screenshots
 export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 LUMVARRA_SCREENSHOTS="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1400x900x24" \
   "$BUILD/bin/feature_windows_test" \
-  --gtest_filter='AccountWindowsTest.ALoginThroughTheView*:ArticleWindowTest.Shows*:AnalyticsPagesTest.ShowingThePages*'
+  --gtest_filter='AccountWindowsTest.ALoginThroughTheView*:ArticleWindowTest.Shows*:AnalyticsPagesTest.ShowingThePages*:StatusBarWorkersTest.*'

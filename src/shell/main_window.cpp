@@ -128,11 +128,13 @@ MainWindow::MainWindow(WindowModel& model, QWidget* parent)
     auto* label = new QLabel(status);
     label->setObjectName(QString::fromUtf8(field.name));
     label->setTextFormat(Qt::PlainText);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // long texts never widen the window
+    label->setContentsMargins(8, 2, 8, 2);
+    // Each worker's text gets the width it needs, the error the rest; a long text shrinks (its tooltip
+    // keeps it whole) rather than widening the window.
+    label->setMinimumWidth(1);
     const bool error = std::string(field.name) == ctl::状态栏_错误;
     if (error) label->setStyleSheet(QStringLiteral("color: #b00020;"));
-    status->addWidget(label, error ? 2 : 1);
+    status->addWidget(label, error ? 1 : 0);
     status_fields_[field.name] = label;
   }
   setStatusBar(status);

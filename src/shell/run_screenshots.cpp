@@ -34,8 +34,10 @@ bool save(MainWindow& window, const QDir& dir, const QString& file) {
 // and page 7 once more with its details panel open.
 int run_screenshots(int& argc, char** argv) {
   const char* out = nullptr;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--screenshots") == 0) out = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) out = argv[i + 1];
+    if (std::strncmp(argv[i], "--screenshots=", 14) == 0) out = argv[i] + 14;
+  }
   if (!out) {
     std::fprintf(stderr, "usage: lumvarra --screenshots DIR\n");
     return 2;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "core/gbk.hpp"
 #include "accounts/user_store.hpp"
@@ -132,7 +133,20 @@ TEST_F(HeadlessTest, SandboxModeCollectsAndRepublishesTheDemoAndSavesAccountsOnS
     if (f[0] == "published") EXPECT_EQ(f.size(), 5u) << line;  // kind, ID, title, time, result
     if (f[0] == "log") EXPECT_EQ(f.size(), 5u) << line;
   }
-  EXPECT_EQ(fields_of(run.lines.back())[0], "worker");  // nothing after the workers stopped
+  // Nothing after the workers stopped but status texts; both workers end idle, as the status bar shows.
+  size_t last_row = 0;
+  std::map<std::string, std::string> status;  // the last text of each field
+  bool told_count = false;
+  for (size_t i = 0; i < run.lines.size(); ++i) {
+    const auto f = fields_of(run.lines[i]);
+    if (f[0] != "status") last_row = i;
+    else if (f.size() == 3) status[f[1]] = f[2];
+    told_count |= f[0] == "status" && f.size() == 3 && f[2].rfind("发文：今日已发 5/", 0) == 0;
+  }
+  EXPECT_EQ(fields_of(run.lines[last_row])[0], "worker");
+  EXPECT_EQ(status["collector"], "采集：空闲");
+  EXPECT_EQ(status["publisher"], "发文：空闲");
+  EXPECT_TRUE(told_count);
   // Closing saved the demo account, cookie included.
   const Text user_file = from_utf8(home + "/user/鹿鸣小编.ini");
   EXPECT_EQ(ini_read(user_file, G("用户信息"), G("用户cook")), testing::kSandboxCookie);
