@@ -177,6 +177,7 @@ compare() {  # name, anchor function, anchor pids, registry pids, ratio target, 
     c0=$(cpu_ticks $subject_pids)
     read -r rps p99 err <<<"$(drive "$@")"; r_rps+=("$rps"); r_p99+=("$p99")
     r_cpu=$((r_cpu + $(cpu_ticks $subject_pids) - c0)); r_req=$((r_req + rps * slice))
+    [ -z "${TRACE:-}" ] || echo "  slice: anchor ${a_rps[-1]}/s, registry $rps/s, registry ticks $(($(cpu_ticks $subject_pids) - c0))" >&2
     [ "$err" = none ] || errors+="$err;"
   done
   awk -v n="$name" -v ar="${a_rps[*]}" -v ap="${a_p99[*]}" -v rr="${r_rps[*]}" -v rp="${r_p99[*]}" \

@@ -134,6 +134,30 @@ TEST(RegistryParts, RegistrationsArrivingTogetherShareCommitsAndEachIsAnsweredAf
   EXPECT_EQ(store.title_count(), static_cast<std::size_t>(kCount));
 }
 
+TEST(RegistryParts, KeysSharingTheirFirstDigitsDoNotSlowChecksDown) {
+  // Keys are chosen by clients; many alike in front must not end up in one
+  // bucket of the in-memory index.
+  testing::TempDir dir;
+  RegistryStore store((dir.path() / "r.sqlite").string());
+  constexpr int kCount = 40000;
+  std::vector<std::string> keys;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < kCount; ++i) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%016x%016x", 7, i);
+    keys.emplace_back(key);
+    store.register_title(key, "p", [&](StoreAnswer) { ++answered; });
+  }
+  for (int waited = 0; answered < kCount && waited < 30000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(answered, kCount);
+  const auto t0 = std::chrono::steady_clock::now();
+  int found = 0;
+  for (const auto& k : keys) found += store.contains(k) ? 1 : 0;
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(found, kCount);
+  EXPECT_LT(took, std::chrono::milliseconds(300));
+}
+
 TEST(RegistryParts, RedisAddressIsHostPortAndDatabase) {
   struct Case {
     std::string text;
