@@ -127,7 +127,8 @@ drive() {  # script-or-path, bases...
     if [ "${what#/}" != "$what" ]; then
       RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency "$base$what" >"$work/wrk.$i" 2>&1 &
     else
-      RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency -s "$work/$what" "$base" >"$work/wrk.$i" 2>&1 &
+      RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency ${fresh:+-H "Connection: close"} \
+        -s "$work/$what" "$base" >"$work/wrk.$i" 2>&1 &
     fi
     files+=("$work/wrk.$i")
   done
@@ -145,6 +146,7 @@ drive() {  # script-or-path, bases...
 # The anchors' own load: nginx's fixed reply to the very requests the checks
 # send (so wrk does the same work on both sides), Redis's durable SADD.
 anchor_nginx() { drive check.lua "http://127.0.0.1:$nginx_port"; }
+anchor_nginx_fresh() { fresh=1 drive check.lua "http://127.0.0.1:$nginx_port"; }
 anchor_sadd() {
   redis-benchmark -p "$redis_port" -c "$connections" -n "$sadd_requests" -r 100000000 -t sadd --csv 2>/dev/null |
     awk -F'"' '$2 == "SADD" {printf "%.0f %s none\n", $4, $14}'
@@ -190,8 +192,8 @@ compare() {  # name, anchor function, anchor pids, registry pids, ratio target, 
     BEGIN {
       r = mean(rr); a = mean(ar); p = median(rp); ratio = r / a
       ae = areq / ((acpu > 0 ? acpu : 1) / hz); re = rreq / ((rcpu > 0 ? rcpu : 1) / hz)
-      ok = (ratio >= rt && p <= pt) ? "meets" : "BELOW"
-      printf "%-38s %7d/s p99 %6.2f ms | anchor %7d/s p99 %6.2f ms | %4.2fx (>= %.1fx, p99 <= %d ms: %s) | per CPU-s %7d vs %7d: %4.2fx | errors: %s\n",
+      ok = rt == "-" ? "no target" : (ratio >= rt && p <= pt) ? "meets" : "BELOW"
+      printf "%-38s %7d/s p99 %6.2f ms | anchor %7d/s p99 %6.2f ms | %4.2fx (>= %s, p99 <= %s ms: %s) | per CPU-s %7d vs %7d: %4.2fx | errors: %s\n",
         n, r, p, a, median(ap), ratio, rt, pt, ok, re, ae, re / ae, e
     }'
 }
@@ -204,12 +206,18 @@ start_registry sqlite --db "$work/registry.sqlite"
 sqlite_port=$started
 compare "SQLite: registrations of new titles" anchor_sadd "$redis_pid" "$started_pid" 0.5 20 register.lua "http://127.0.0.1:$sqlite_port"
 compare "SQLite: title checks, kept-open" anchor_nginx "$nginx_pid" "$started_pid" 0.6 5 check.lua "http://127.0.0.1:$sqlite_port"
+# As installations send them: a new connection for every request.
+fresh=1 compare "SQLite: title checks, new connection each" anchor_nginx_fresh "$nginx_pid" "$started_pid" - - \
+  check.lua "http://127.0.0.1:$sqlite_port"
 
 start_registry redis-a --store "redis://127.0.0.1:$redis_port"
 redis_a=$started
 redis_a_pid=$started_pid
 compare "Redis: registrations of new titles" anchor_sadd "$redis_pid" "$started_pid $redis_pid" 0.5 20 register.lua "http://127.0.0.1:$redis_a"
 compare "Redis: title checks, kept-open" anchor_nginx "$nginx_pid" "$started_pid $redis_pid" 0.6 5 check.lua "http://127.0.0.1:$redis_a"
+# The same, with Redis's share of the CPU apart (the front end's is the rest).
+[ -z "${TRACE:-}" ] || compare "Redis: title checks, Redis's CPU only" anchor_nginx "$nginx_pid" "$redis_pid" - - \
+  check.lua "http://127.0.0.1:$redis_a"
 
 start_registry redis-b --store "redis://127.0.0.1:$redis_port"
 redis_b=$started
