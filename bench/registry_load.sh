@@ -67,20 +67,23 @@ http {
 }
 CONF
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
-pids+=($!)
+nginx_pid=$!
+pids+=($nginx_pid)
 
 redis_port=$(free_port)
 mkdir -p "$work/redis"
 redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$work/redis" --appendonly yes --appendfsync always \
   --save "" --daemonize no --logfile "$work/redis/redis.log" &
-pids+=($!)
+redis_pid=$!
+pids+=($redis_pid)
 for _ in $(seq 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
 
 started=
 start_registry() {  # name, store arguments...; sets started to its port
   local name=$1; shift
   "$binary" --listen 127.0.0.1:0 --threads "$threads" --per-address 0 "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  pids+=($!)
+  started_pid=$!
+  pids+=($started_pid)
   wait_for_line "$work/$name.out" || { echo "registry $name did not start:" >&2; cat "$work/$name.err" >&2; exit 1; }
   started=$(sed -n 's/^LISTENING http=\([0-9]*\).*/\1/p' "$work/$name.out")
 }
@@ -124,7 +127,8 @@ drive() {  # script-or-path, bases...
     if [ "${what#/}" != "$what" ]; then
       RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency "$base$what" >"$work/wrk.$i" 2>&1 &
     else
-      RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency -s "$work/$what" "$base" >"$work/wrk.$i" 2>&1 &
+      RUN=$run_number wrk -t"$wthreads" -c"$share" -d"${slice}s" --latency ${fresh:+-H "Connection: close"} \
+        -s "$work/$what" "$base" >"$work/wrk.$i" 2>&1 &
     fi
     files+=("$work/wrk.$i")
   done
@@ -142,33 +146,55 @@ drive() {  # script-or-path, bases...
 # The anchors' own load: nginx's fixed reply to the very requests the checks
 # send (so wrk does the same work on both sides), Redis's durable SADD.
 anchor_nginx() { drive check.lua "http://127.0.0.1:$nginx_port"; }
+anchor_nginx_fresh() { fresh=1 drive check.lua "http://127.0.0.1:$nginx_port"; }
 anchor_sadd() {
   redis-benchmark -p "$redis_port" -c "$connections" -n "$sadd_requests" -r 100000000 -t sadd --csv 2>/dev/null |
     awk -F'"' '$2 == "SADD" {printf "%.0f %s none\n", $4, $14}'
 }
 
+# CPU time (ticks) used so far by the processes given and their children.
+cpu_ticks() {
+  local t=0 p
+  for p in "$@"; do
+    for q in "$p" $(pgrep -P "$p" || true); do
+      t=$((t + $(awk '{print $14 + $15}' "/proc/$q/stat" 2>/dev/null || echo 0)))
+    done
+  done
+  echo "$t"
+}
+
 # The machine is shared, so its load changes from second to second: the anchor
 # and the registry take turns, SLICES times SLICE seconds each, and each side's
-# figure is the mean of its slices (p99: the median of its slices').
-compare() {  # name, anchor function, ratio target, p99 target ms, what, bases...
-  local name=$1 anchor=$2 ratio_target=$3 p99_target=$4; shift 4
-  local a_rps=() a_p99=() r_rps=() r_p99=() errors="" line rps p99 err
+# figure is the mean of its slices (p99: the median of its slices'). Beside
+# the rates, the requests each side served per CPU-second of its server
+# processes: a figure the other programs on the machine hardly move.
+compare() {  # name, anchor function, anchor pids, registry pids, ratio target, p99 target ms, what, bases...
+  local name=$1 anchor=$2 anchor_pids=$3 subject_pids=$4 ratio_target=$5 p99_target=$6; shift 6
+  local a_rps=() a_p99=() r_rps=() r_p99=() errors="" rps p99 err c0 a_req=0 a_cpu=0 r_req=0 r_cpu=0 took
   for _ in $(seq "$slices"); do
+    c0=$(cpu_ticks $anchor_pids); took=$(date +%s%N)
     read -r rps p99 err <<<"$($anchor)"; a_rps+=("$rps"); a_p99+=("$p99")
+    took=$(( ($(date +%s%N) - took) / 1000000 ))
+    a_cpu=$((a_cpu + $(cpu_ticks $anchor_pids) - c0)); a_req=$((a_req + rps * took / 1000))
+    c0=$(cpu_ticks $subject_pids)
     read -r rps p99 err <<<"$(drive "$@")"; r_rps+=("$rps"); r_p99+=("$p99")
+    r_cpu=$((r_cpu + $(cpu_ticks $subject_pids) - c0)); r_req=$((r_req + rps * slice))
+    [ -z "${TRACE:-}" ] || echo "  slice: anchor ${a_rps[-1]}/s, registry $rps/s, registry ticks $(($(cpu_ticks $subject_pids) - c0))" >&2
     [ "$err" = none ] || errors+="$err;"
   done
   awk -v n="$name" -v ar="${a_rps[*]}" -v ap="${a_p99[*]}" -v rr="${r_rps[*]}" -v rp="${r_p99[*]}" \
-      -v rt="$ratio_target" -v pt="$p99_target" -v e="${errors:-none}" '
+      -v rt="$ratio_target" -v pt="$p99_target" -v e="${errors:-none}" -v hz="$(getconf CLK_TCK)" \
+      -v areq="$a_req" -v acpu="$a_cpu" -v rreq="$r_req" -v rcpu="$r_cpu" '
     function mean(t,   a, k, s) { k = split(t, a, " "); s = 0; for (i = 1; i <= k; i++) s += a[i]; return s / k }
     function median(t,   a, k, i, j, x) { k = split(t, a, " ")
       for (i = 2; i <= k; i++) { x = a[i] + 0; for (j = i - 1; j >= 1 && a[j] + 0 > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
       return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2 }
     BEGIN {
       r = mean(rr); a = mean(ar); p = median(rp); ratio = r / a
-      ok = (ratio >= rt && p <= pt) ? "meets" : "BELOW"
-      printf "%-40s %8d req/s  p99 %6.2f ms | anchor %8d req/s  p99 %6.2f ms | %5.2fx (target >= %.1fx, p99 <= %d ms: %s)  errors: %s\n",
-        n, r, p, a, median(ap), ratio, rt, pt, ok, e
+      ae = areq / ((acpu > 0 ? acpu : 1) / hz); re = rreq / ((rcpu > 0 ? rcpu : 1) / hz)
+      ok = rt == "-" ? "no target" : (ratio >= rt && p <= pt) ? "meets" : "BELOW"
+      printf "%-38s %7d/s p99 %6.2f ms | anchor %7d/s p99 %6.2f ms | %4.2fx (>= %s, p99 <= %s ms: %s) | per CPU-s %7d vs %7d: %4.2fx | errors: %s\n",
+        n, r, p, a, median(ap), ratio, rt, pt, ok, re, ae, re / ae, e
     }'
 }
 
@@ -178,19 +204,26 @@ echo "         redis-server --appendfsync always doing SADD (redis-benchmark)"
 
 start_registry sqlite --db "$work/registry.sqlite"
 sqlite_port=$started
-compare "SQLite: registrations of new titles" anchor_sadd 0.5 20 register.lua "http://127.0.0.1:$sqlite_port"
-compare "SQLite: title checks, kept-open" anchor_nginx 0.6 5 check.lua "http://127.0.0.1:$sqlite_port"
+compare "SQLite: registrations of new titles" anchor_sadd "$redis_pid" "$started_pid" 0.5 20 register.lua "http://127.0.0.1:$sqlite_port"
+compare "SQLite: title checks, kept-open" anchor_nginx "$nginx_pid" "$started_pid" 0.6 5 check.lua "http://127.0.0.1:$sqlite_port"
+# As installations send them: a new connection for every request.
+fresh=1 compare "SQLite: title checks, new connection each" anchor_nginx_fresh "$nginx_pid" "$started_pid" - - \
+  check.lua "http://127.0.0.1:$sqlite_port"
 
 start_registry redis-a --store "redis://127.0.0.1:$redis_port"
 redis_a=$started
-compare "Redis: registrations of new titles" anchor_sadd 0.5 20 register.lua "http://127.0.0.1:$redis_a"
-compare "Redis: title checks, kept-open" anchor_nginx 0.6 5 check.lua "http://127.0.0.1:$redis_a"
+redis_a_pid=$started_pid
+compare "Redis: registrations of new titles" anchor_sadd "$redis_pid" "$started_pid $redis_pid" 0.5 20 register.lua "http://127.0.0.1:$redis_a"
+compare "Redis: title checks, kept-open" anchor_nginx "$nginx_pid" "$started_pid $redis_pid" 0.6 5 check.lua "http://127.0.0.1:$redis_a"
+# The same, with Redis's share of the CPU apart (the front end's is the rest).
+[ -z "${TRACE:-}" ] || compare "Redis: title checks, Redis's CPU only" anchor_nginx "$nginx_pid" "$redis_pid" - - \
+  check.lua "http://127.0.0.1:$redis_a"
 
 start_registry redis-b --store "redis://127.0.0.1:$redis_port"
 redis_b=$started
-compare "Redis, two front ends: registrations" anchor_sadd 0.5 20 \
+compare "Redis, two front ends: registrations" anchor_sadd "$redis_pid" "$redis_a_pid $started_pid $redis_pid" 0.5 20 \
   register.lua "http://127.0.0.1:$redis_a" "http://127.0.0.1:$redis_b"
-compare "Redis, two front ends: title checks" anchor_nginx 0.6 5 \
+compare "Redis, two front ends: title checks" anchor_nginx "$nginx_pid" "$redis_a_pid $started_pid $redis_pid" 0.6 5 \
   check.lua "http://127.0.0.1:$redis_a" "http://127.0.0.1:$redis_b"
 
 # The registrations were kept, and the two front ends share them.

@@ -24,7 +24,7 @@ class RedisStore final : public TitleStore {
  public:
   // Does not wait for Redis: requests made while it is away are answered as
   // unavailable.
-  explicit RedisStore(RedisAddress address, unsigned connections = 4);
+  explicit RedisStore(RedisAddress address, unsigned connections = 2);
   ~RedisStore() override;
   RedisStore(const RedisStore&) = delete;
   RedisStore& operator=(const RedisStore&) = delete;

@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -16,7 +17,9 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "registry_routes.hpp"
 
@@ -84,17 +87,56 @@ struct Connection {
   enum Phase { fresh, checked, waiting, answered };
   std::string target;
   bool target_too_long = false;
+  std::string address;  // the client's address bytes, for its share of connections
   std::atomic<Phase> phase{fresh};
   Reply reply = Reply::ok;
 };
 
 struct RegistryFrontEnd::Impl {
   TitleStore& store;
-  MHD_Daemon* daemon = nullptr;
+  // One event loop per thread; new connections are dealt to them in turn by
+  // one accepting thread (event loops sharing the listening socket would let
+  // one of them take nearly every connection).
+  std::vector<MHD_Daemon*> daemons;
+  int listen_fd = -1;
+  std::thread acceptor;
+  std::atomic<bool> accepting{true};
   // Ready-made answers: [reply][closes the connection].
   std::array<std::array<MHD_Response*, 2>, kReplyCount> responses{};
   std::atomic<int> owed{0};  // answers the store still has to give
-  bool stopped = false;
+  // Connections open per client address, kept here rather than by each event
+  // loop so that the share holds however connections are dealt.
+  unsigned per_address_limit = 0;
+  std::mutex per_address_mutex;
+  std::unordered_map<std::string, unsigned> per_address;
+
+  static std::string address_key(const sockaddr* a) {
+    if (a->sa_family == AF_INET) {
+      const auto& in = reinterpret_cast<const sockaddr_in*>(a)->sin_addr;
+      return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+    }
+    if (a->sa_family == AF_INET6) {
+      const auto& in6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+      return std::string(reinterpret_cast<const char*>(&in6), sizeof in6);
+    }
+    return {};
+  }
+  // False when the address already holds its share.
+  bool admit(const std::string& key) {
+    if (!per_address_limit) return true;
+    std::lock_guard lock(per_address_mutex);
+    auto& n = per_address[key];
+    if (n >= per_address_limit) return false;
+    ++n;
+    return true;
+  }
+  void release(const std::string& key) {
+    if (!per_address_limit) return;
+    std::lock_guard lock(per_address_mutex);
+    const auto it = per_address.find(key);
+    if (it == per_address.end()) return;
+    if (--it->second == 0) per_address.erase(it);
+  }
 
   explicit Impl(TitleStore& s) : store(s) {
     for (int r = 0; r < kReplyCount; ++r) {
@@ -110,6 +152,7 @@ struct RegistryFrontEnd::Impl {
     }
   }
   ~Impl() {
+    for (auto* d : daemons) MHD_stop_daemon(d);
     for (auto& pair : responses)
       for (auto* res : pair) MHD_destroy_response(res);
   }
@@ -244,51 +287,93 @@ struct RegistryFrontEnd::Impl {
     return conn;
   }
 
-  static void on_connection(void*, MHD_Connection*, void** socket_context, MHD_ConnectionNotificationCode code) {
+  static void on_connection(void* cls, MHD_Connection* c, void** socket_context, MHD_ConnectionNotificationCode code) {
+    auto& self = *static_cast<Impl*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      *socket_context = new (std::nothrow) Connection;
+      auto* conn = new (std::nothrow) Connection;
+      const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      if (conn && info && info->client_addr) conn->address = address_key(info->client_addr);
+      *socket_context = conn;
     } else {
-      delete static_cast<Connection*>(*socket_context);
+      auto* conn = static_cast<Connection*>(*socket_context);
+      if (conn) self.release(conn->address);
+      delete conn;
       *socket_context = nullptr;
     }
   }
 };
 
+static void accept_loop(RegistryFrontEnd::Impl& impl) {
+  std::size_t next = 0;
+  while (impl.accepting) {
+    pollfd p{impl.listen_fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    for (;;) {
+      sockaddr_storage addr{};
+      socklen_t len = sizeof addr;
+      const int fd = ::accept4(impl.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        // Out of descriptors: leave the queue to the kernel for a moment.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        break;
+      }
+      const auto key = RegistryFrontEnd::Impl::address_key(reinterpret_cast<sockaddr*>(&addr));
+      if (!impl.admit(key)) {
+        ::close(fd);
+        continue;
+      }
+      // Takes the socket over and closes it when it cannot serve it (limits).
+      if (MHD_add_connection(impl.daemons[next++ % impl.daemons.size()], fd, reinterpret_cast<sockaddr*>(&addr), len) !=
+          MHD_YES)
+        impl.release(key);
+    }
+  }
+}
+
 RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, const FrontEndOptions& options)
     : impl_(std::make_unique<Impl>(store)) {
-  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO;
+  impl_->listen_fd = socket.fd;
+  impl_->per_address_limit = options.per_address_limit;
+  const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  // Each event loop keeps its share of the connection limit; connections are
+  // dealt evenly.
+  const auto share = [threads](unsigned limit) { return limit ? std::max(1u, (limit + threads - 1) / threads) : 0u; };
+  const unsigned flags =
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO | MHD_USE_NO_LISTEN_SOCKET;
   std::vector<MHD_OptionItem> items{
-      {MHD_OPTION_LISTEN_SOCKET, socket.fd, nullptr},
-      {MHD_OPTION_CONNECTION_LIMIT, options.connection_limit, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, share(options.connection_limit), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_seconds, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(options.connection_memory), nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::on_target), nullptr},
-      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::on_connection), nullptr},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::on_connection), impl_.get()},
       {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
   };
-  if (options.per_address_limit) items.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.per_address_limit, nullptr});
-  if (threads > 1) items.push_back({MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr});
   items.push_back({MHD_OPTION_END, 0, nullptr});
-  impl_->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::on_request, impl_.get(), MHD_OPTION_ARRAY,
-                                   items.data(), MHD_OPTION_END);
-  if (!impl_->daemon) {
-    ::close(socket.fd);
-    throw std::runtime_error("the HTTP server did not start");
+  for (unsigned i = 0; i < threads; ++i) {
+    auto* d = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::on_request, impl_.get(), MHD_OPTION_ARRAY,
+                               items.data(), MHD_OPTION_END);
+    if (!d) {
+      ::close(socket.fd);
+      throw std::runtime_error("the HTTP server did not start");
+    }
+    impl_->daemons.push_back(d);
   }
+  impl_->acceptor = std::thread([impl = impl_.get()] { accept_loop(*impl); });
 }
 
 RegistryFrontEnd::~RegistryFrontEnd() { stop(); }
 
 void RegistryFrontEnd::stop() {
-  if (impl_->stopped) return;
-  impl_->stopped = true;
-  const int fd = MHD_quiesce_daemon(impl_->daemon);
+  if (!impl_->accepting.exchange(false)) return;
+  impl_->acceptor.join();
+  ::close(impl_->listen_fd);
+  // Answers the store still owes go out before the event loops end.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (impl_->owed > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  MHD_stop_daemon(impl_->daemon);
-  if (fd >= 0) ::close(fd);
+  for (auto* d : impl_->daemons) MHD_stop_daemon(d);
+  impl_->daemons.clear();
 }
 
 }  // namespace lv::services

@@ -16,7 +16,8 @@ struct RedisAddress {
 };
 std::optional<RedisAddress> parse_redis_address(std::string_view text);
 
-// Throws std::runtime_error for an address it cannot use.
-std::unique_ptr<TitleStore> open_store(std::string_view address);
+// Throws std::runtime_error for an address it cannot use. connections: how
+// many connections to the store work at once.
+std::unique_ptr<TitleStore> open_store(std::string_view address, unsigned connections = 2);
 
 }  // namespace lv::services

@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "  --listen       address and port to serve on (default 0.0.0.0:888; port 0 = any free port)\n"
     "  --db           SQLite database file (default lumvarra-registry.sqlite)\n"
     "  --store        keep titles and feedback in Redis instead; any number of registries may share it\n"
+    "  --store-connections  connections to Redis, each with its requests in one pipeline (default 2)\n"
     "  --threads      event-loop threads (default: one per processor)\n"
     "  --connections  most connections open at once (default 16384)\n"
     "  --per-address  most connections from one client address (default 256; 0 = no limit, behind a proxy)\n"
@@ -31,6 +32,7 @@ struct Options {
   lv::services::ListenAddress listen{"0.0.0.0", 888};
   std::string db = "lumvarra-registry.sqlite";
   std::string store;
+  unsigned store_connections = 2;
   lv::services::FrontEndOptions front{.per_address_limit = 256};
 };
 
@@ -55,6 +57,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.db = value;
     } else if (arg == "--store") {
       o.store = value;
+    } else if (arg == "--store-connections") {
+      if (!number(value, o.store_connections, 1, 64)) return false;
     } else if (arg == "--threads") {
       if (!number(value, o.front.threads, 1, 256)) return false;
     } else if (arg == "--connections") {
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
       lock = std::make_unique<lv::services::FileLock>(options.db);
       store = std::make_unique<lv::services::RegistryStore>(options.db);
     } else {
-      store = lv::services::open_store(options.store);
+      store = lv::services::open_store(options.store, options.store_connections);
     }
     auto socket = lv::services::open_listening_socket(options.listen);
     lv::services::RegistryFrontEnd front(*store, socket, options.front);

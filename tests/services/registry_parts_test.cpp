@@ -134,6 +134,45 @@ TEST(RegistryParts, RegistrationsArrivingTogetherShareCommitsAndEachIsAnsweredAf
   EXPECT_EQ(store.title_count(), static_cast<std::size_t>(kCount));
 }
 
+TEST(RegistryParts, KeysSharingTheirFirstDigitsDoNotSlowChecksDown) {
+  // Keys are chosen by clients; many alike in front must not end up in one
+  // bucket of the in-memory index. Checks of such keys are timed against
+  // checks of as many keys spread like real digests.
+  testing::TempDir dir;
+  constexpr int kCount = 20000;
+  const auto lookups = [&](const char* name, auto make_key) {
+    RegistryStore store((dir.path() / name).string());
+    std::vector<std::string> keys;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < kCount; ++i) {
+      keys.push_back(make_key(i));
+      store.register_title(keys.back(), "p", [&](StoreAnswer) { ++answered; });
+    }
+    for (int waited = 0; answered < kCount && waited < 60000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(answered, kCount);
+    const auto t0 = std::chrono::steady_clock::now();
+    int found = 0;
+    for (int round = 0; round < 5; ++round)
+      for (const auto& k : keys) found += store.contains(k) ? 1 : 0;
+    EXPECT_EQ(found, 5 * kCount);
+    return std::chrono::steady_clock::now() - t0;
+  };
+  const auto alike = lookups("alike.sqlite", [](int i) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%016x%016x", 7, i);
+    return std::string(key);
+  });
+  const auto spread = lookups("spread.sqlite", [](int i) {
+    std::uint64_t x = static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL;
+    char key[40];
+    std::snprintf(key, sizeof key, "%016llx%016llx", static_cast<unsigned long long>(x),
+                  static_cast<unsigned long long>(x ^ 0xabcdefULL));
+    return std::string(key);
+  });
+  EXPECT_LT(alike, 10 * spread + std::chrono::milliseconds(100));
+}
+
 TEST(RegistryParts, RedisAddressIsHostPortAndDatabase) {
   struct Case {
     std::string text;

@@ -29,6 +29,7 @@ std::string key_of(int n) {
 
 // The same requests and the same answers whichever store holds the data.
 enum class Store { sqlite, redis };
+void PrintTo(Store s, std::ostream* os) { *os << (s == Store::sqlite ? "sqlite" : "redis"); }
 
 class RegistryServer : public ::testing::TestWithParam<Store> {
  protected:
@@ -226,6 +227,7 @@ TEST_P(RegistryServer, AnsweredRegistrationsSurviveKillMinus9) {
   // close: every registration that was answered must be there afterwards.
   constexpr int kThreads = 8;
   std::atomic<bool> killed{false};
+  std::atomic<int> count{0};
   std::vector<std::vector<int>> answered(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -235,11 +237,16 @@ TEST_P(RegistryServer, AnsweredRegistrationsSurviveKillMinus9) {
       for (int i = 0; !killed; ++i) {
         const int n = t * 100000 + i;
         const auto r = c.Get("/get_article?title=" + key_of(n));
-        if (r && r->status == 200 && r->body == "ok") answered[t].push_back(n);
+        if (r && r->status == 200 && r->body == "ok") {
+          answered[t].push_back(n);
+          ++count;
+        }
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Killed in full flow, once a good number has been answered.
+  for (int waited = 0; count < 100 && waited < 20000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   server_->kill_hard();
   killed = true;
   for (auto& th : threads) th.join();
@@ -253,7 +260,7 @@ TEST_P(RegistryServer, AnsweredRegistrationsSurviveKillMinus9) {
       EXPECT_EQ(r->body, "存在") << n;
     }
   }
-  EXPECT_GT(total, 50u);
+  EXPECT_GE(total, 100u);
 }
 
 TEST_P(RegistryServer, StopsCleanlyOnSigterm) {
