@@ -123,8 +123,8 @@ void Publisher::start() {
   set_buttons(true);
   ended_itself_ = false;
   const Text account = publishing_account(model_.text(ctl::编辑框_Cook));
-  note(G("启动，账号") + quoted(account) + G("，今日已发 ") + std::to_string(published_count_.load()) + "/" +
-       std::to_string(daily_limit()));
+  note((account.empty() ? G("启动，账号未知") : G("启动，账号") + quoted(account)) + G("，今日已发 ") +
+       std::to_string(published_count_.load()) + "/" + std::to_string(daily_limit()));
   show_status({});
   worker_.start([this] { run(); });
 }
