@@ -123,8 +123,8 @@ void Publisher::start() {
   set_buttons(true);
   ended_itself_ = false;
   const Text account = publishing_account(model_.text(ctl::编辑框_Cook));
-  note(G("启动，账号") + quoted(account) + G("，今日已发 ") + std::to_string(published_count_.load()) + "/" +
-       std::to_string(daily_limit()));
+  note((account.empty() ? G("启动，账号未知") : G("启动，账号") + quoted(account)) + G("，今日已发 ") +
+       std::to_string(published_count_.load()) + "/" + std::to_string(daily_limit()));
   show_status({});
   worker_.start([this] { run(); });
 }
@@ -260,6 +260,13 @@ void Publisher::end_for_lost_login() {
   model_.set_text(ctl::状态栏_错误, account + G("登录已失效，请重新登录"));
   model_.set_text(ctl::状态栏_发文, G("发文：空闲"));
   note(account + G("登录已失效，停止发文"));
+  // The dead cookie is of no further use: the next start takes the account's cookie from the account
+  // list again, where a new login puts the fresh one.
+  model_.set_text(ctl::编辑框_Cook, {});
+  {
+    std::lock_guard lock(account_mutex_);
+    account_.clear();
+  }
   boxes_.inform(account + G("登录已失效，发文已停止。请先“删除用户”，再用“添加用户”重新登录该账号，然后启动发文。"));
   set_buttons(false);
   ended_itself_ = true;

@@ -260,6 +260,7 @@ TEST_F(PublisherLoopTest, ALoginThatIsGoneStopsThePublisherWithoutLosingRows) {
       EXPECT_TRUE(model.enabled(ctl::按钮_启动_发文)) << c.name;
       EXPECT_EQ(boxes.messages.size(), 1u) << c.name;
       EXPECT_EQ(model.text(ctl::状态栏_错误), G("账号“alice”登录已失效，请重新登录")) << c.name;
+      EXPECT_EQ(model.text(ctl::编辑框_Cook), "") << c.name;  // the next start takes the account's new cookie
     } else {
       ASSERT_TRUE(wait_until([&] { return platform.count() == c.submitted; })) << c.name;
       std::this_thread::sleep_for(100ms);

@@ -176,9 +176,9 @@ TEST_F(SubmissionSandboxTest, AnExpiredLoginStopsThePublisherWithOneMessageAndLo
   EXPECT_EQ(states(), (std::vector<Text>{waiting, waiting, waiting}));
   EXPECT_TRUE(sandbox_log()["submissions"].empty());
 
-  // Live at the start; the platform ends the session after the first post (its sessions are dropped
-  // and the account keeps none).
-  model_.set_text(ctl::编辑框_Cook, testing::kSandboxCookie);
+  // The user logs the account in again (its row gets a live cookie); the next start takes it. The
+  // platform ends that session after the first post (its sessions are dropped, the account keeps none).
+  EXPECT_EQ(model_.text(ctl::编辑框_Cook), "");
   model_.list(ctl::超级列表框_用户).set_cell(0, 2, testing::kSandboxCookie);
   PublishSteps steps = platform_publish_steps();
   steps.submit = [this](const Text& cookie, const Text& title, const Text& content, const Text& images,

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <thread>
 
 #include "core/gbk.hpp"
 #include "shell/qt_message_boxes.hpp"
@@ -88,6 +90,21 @@ TEST(QtMessageBoxes, ButtonsAreTranslated) {
   EXPECT_EQ(buttons_for(QLocale(QLocale::German, QLocale::Germany), false), QStringList{"OK"});
   EXPECT_EQ(buttons_for(QLocale(QLocale::French, QLocale::France), true), QStringList({"Non", "Oui"}));
   install_qt_translations(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+TEST(QtMessageBoxes, AWorkersMessageIsShownByTheGuiThreadWithoutHoldingTheWorker) {
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  // The worker's call returns at once, before anybody answered (or the GUI thread even ran).
+  std::thread worker([&] { boxes.inform(G("账号“甲”登录已失效")); });
+  worker.join();
+  EXPECT_TRUE(seen.text.isEmpty());
+  answer_next_box(seen, QMessageBox::Ok);
+  QElapsedTimer waited;
+  waited.start();
+  while (seen.text.isEmpty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(seen.title, "信息：");
+  EXPECT_EQ(seen.text, "账号“甲”登录已失效");
 }
 
 TEST(Skin, ShiftsAreClampedToTheirRanges) {
