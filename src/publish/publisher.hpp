@@ -7,6 +7,7 @@
 
 #include "collect/collector.hpp"
 #include "core/worker_thread.hpp"
+#include "json/account_name.hpp"
 #include "publish/article_submission.hpp"
 #include "ui_state/message_boxes.hpp"
 #include "ui_state/window_model.hpp"
@@ -19,17 +20,23 @@ struct PublishSteps {
   std::function<Text(const Text& cookie, const Text& title, const Text& content, const Text& images,
                      const CookieWriteBack& write_back)>
       submit = submit_article;
+  // Both follow an accepted post: the registration is made whole even when a stop arrives meanwhile;
+  // the time may be cut short by it (the network time then falls back to the local clock).
   std::function<void(const Text& title)> register_title;  // default: the vendor's title registry
   std::function<Text()> log_time;                          // default: the network time's text form
   // Is the title in the registry already? Empty: not asked.
   std::function<bool(const Text& title)> title_known;
+  // Whose account the cookie is logged into (the login window's request). Empty: not asked.
+  std::function<AccountAnswer(const Text& cookie)> account_name;
 };
 PublishSteps platform_publish_steps();
 
 // The publisher worker: passes over ctl::超级列表框_等待发送 for ever, posting every article still "等待上传"
 // to the account whose cookie stands in ctl::编辑框_Cook (ticked rows in list order, or random rows), with
 // the daily limit, the back-off after a "过高" refusal and the wait after each pass. Every submission
-// leaves its result in the row and a row in ctl::超级列表框_发文日志.
+// leaves its result in the row and a row in ctl::超级列表框_发文日志. When the account's login is gone
+// (asked before the first submission of a run and after every refusal), the row stays waiting, the
+// publisher stops and one message asks the user to log the account in again.
 //
 // At most one publisher runs: a start while it runs is ignored. Stop ends it wherever it is, before its
 // next request or list write.
@@ -54,13 +61,20 @@ class Publisher {
 
  private:
   void run();
-  Text publish_row(int row, const std::vector<Text>& cells, bool ticked);
+  Text publish_row(int row, const std::vector<Text>& cells, bool ticked, bool& login_checked);
+  enum class Login { Live, Gone, Unknown };
+  Login login_state();
+  [[noreturn]] void end_for_lost_login();
+  Text publishing_account(const Text& cookie);
+  void record_success(int row, const std::vector<Text>& cells);
   bool posted_before(const Text& title);
   void mark_row(int row, const std::vector<Text>& cells, const Text& state);
   [[noreturn]] void reach_daily_limit();
   void write_back_cookie(const Text& sent_cookie, const Text& cookie);
   void set_buttons(bool running);
   void show_count();
+  std::int64_t daily_limit() const;
+  void show_status(const Text& tail);
 
   WindowModel& model_;
   MessageBoxes& boxes_;

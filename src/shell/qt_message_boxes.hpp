@@ -1,7 +1,8 @@
 #pragma once
 #include "ui_state/message_boxes.hpp"
 
-// The program's message boxes on screen: caption "信息：", no icon, blocking until answered.
+// The program's message boxes on screen: caption "信息：", no icon, blocking until answered. A message
+// from a worker thread (inform only) is queued to the GUI thread and shown there.
 namespace lv {
 
 class QtMessageBoxes : public MessageBoxes {

@@ -9,6 +9,7 @@
 #include "accounts/user_store.hpp"
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
+#include "json/account_name.hpp"
 #include "sandbox_session.hpp"
 #include "ui_state/window_model.hpp"
 #include "ui_state/control_names.hpp"
@@ -54,6 +55,29 @@ TEST_F(AccountLoginTest, LoginPagesAndUnknownSessionsKeepWaiting) {
   EXPECT_EQ(check(kArticlesPage, ""), LoginCheck::Waiting);
   EXPECT_EQ(model_.list(kAccounts).row_count(), 0);
   EXPECT_TRUE(std::filesystem::is_empty(home_ / "user"));
+}
+
+TEST_F(AccountLoginTest, TheAccountRequestTellsALiveLoginFromAGoneOneAndFromNoAnswer) {
+  Text live = " a=1; sessionid=fixed-writer";
+  const AccountAnswer named = ask_account_name(live);
+  EXPECT_TRUE(named.answered);
+  EXPECT_EQ(named.name, G("测试作者"));
+  EXPECT_FALSE(named.logged_out());
+
+  Text stale = "sessionid=unknown";
+  const AccountAnswer gone = ask_account_name(stale);
+  EXPECT_TRUE(gone.answered);
+  EXPECT_TRUE(gone.name.empty());
+  EXPECT_TRUE(gone.logged_out());
+
+  ServiceConfig unreachable = sandbox().config();
+  unreachable.creator_host = "127.0.0.1:1";
+  set_service_config(unreachable);
+  Text cookie = "sessionid=fixed-writer";
+  const AccountAnswer silent = ask_account_name(cookie);
+  set_service_config(sandbox().config());
+  EXPECT_FALSE(silent.answered);
+  EXPECT_FALSE(silent.logged_out());  // no answer is no verdict
 }
 
 TEST_F(AccountLoginTest, AnAccountAlreadyListedIsRefusedWithoutTouchingAnything) {

@@ -54,6 +54,28 @@ TEST(WorkerThread, StopEndsALongWaitPromptlyAndUnwinds) {
   EXPECT_FALSE(passed_wait);
 }
 
+TEST(StopDeferral, AStopArrivingInsideTakesEffectAtTheFirstCheckAfterIt) {
+  WorkerThread worker;
+  std::atomic<bool> inside{false}, passed_inside{false}, passed_after{false};
+  worker.start([&] {
+    {
+      StopDeferral defer;
+      inside = true;
+      const auto deadline = Clock::now() + 10s;
+      while (!defer.stop_pending() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+      check_stop();  // held off
+      passed_inside = defer.stop_pending() && !stop_requested();
+    }
+    check_stop();
+    passed_after = true;
+  });
+  wait_until(inside);
+  worker.stop();
+  EXPECT_TRUE(passed_inside);
+  EXPECT_FALSE(passed_after);
+  EXPECT_FALSE(worker.running());
+}
+
 TEST(WorkerThread, BusyBodyStopsAtItsNextCheckPoint) {
   WorkerThread worker;
   std::atomic<bool> started{false};

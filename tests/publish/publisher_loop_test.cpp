@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "collect/article_store.hpp"
+#include "core/activity_log.hpp"
 #include "core/clock.hpp"
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/program_dir.hpp"
+#include "core/text.hpp"
+#include "core/stop.hpp"
 #include "editor/synonyms.hpp"
 #include "publish/publisher.hpp"
 #include "wait_until.hpp"
@@ -82,6 +87,18 @@ class FakePlatform {
   std::vector<Submission> submissions_;
   std::vector<Text> registered_;
 };
+
+// A local date-time of today's calendar at the given hour, as the clock's time point.
+SystemTime local_time_at(int hour, int minute) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
 
 class PublisherLoopTest : public ::testing::Test {
  protected:
@@ -200,6 +217,81 @@ TEST_F(PublisherLoopTest, RefusalStaysInRowAndLogAndIsNotRetried) {
   EXPECT_TRUE(platform_.registered().empty());
 }
 
+TEST_F(PublisherLoopTest, ALoginThatIsGoneStopsThePublisherWithoutLosingRows) {
+  // The platform refuses everything but the first post; the account request answers as given for
+  // the check before the first submission and for each refusal after it.
+  const AccountAnswer live{true, "alice"}, gone{true, ""}, silent{false, ""};
+  const struct {
+    const char* name;
+    std::vector<AccountAnswer> answers;  // the last one repeats
+    size_t submitted;                    // before the publisher stopped (or within the wait)
+    bool stops;
+    std::vector<const char*> states;
+  } cases[] = {
+      {"gone from the start", {gone}, 0, true, {"等待上传", "等待上传", "等待上传"}},
+      {"gone after the first post", {live, gone}, 2, true, {"SUCCESS", "等待上传", "等待上传"}},
+      {"live account refused", {live}, 3, false, {"SUCCESS", "ERROR:用户未登录", "ERROR:用户未登录"}},
+  };
+  for (const auto& c : cases) {
+    WindowModel model;
+    model.set_text(ctl::编辑框_发文_上限, "100");
+    model.set_text(ctl::编辑框_Cook, "sid=1");
+    model.list(ctl::超级列表框_用户).append_numbered({"alice", "sid=1", ""});
+    model.combo_add(ctl::组合框_用户, "alice");
+    model.combo_select(ctl::组合框_用户, 0);
+    model.set_checked(ctl::选择框_发布被选中, true);
+    for (const char* title : {"A", "B", "C"}) model.list(kWaitingList).set_checked(append_article(model, {title, "", "x", "u*----*", ""}), true);
+    FakePlatform platform;
+    platform.answer = [&](const FakePlatform::Submission& s, const CookieWriteBack&) {
+      return s.title == "A" ? Text("SUCCESS") : G("ERROR:用户未登录");
+    };
+    PublishSteps steps = platform.steps();
+    std::atomic<size_t> asked{0};
+    steps.account_name = [&](const Text& cookie) {
+      EXPECT_EQ(cookie, "sid=1");
+      return c.answers[std::min(asked++, c.answers.size() - 1)];
+    };
+    RecordingBoxes boxes;
+    Collector collector(model, pace_);
+    Publisher publisher(model, boxes, collector, pace_, steps);
+    publisher.start();
+    if (c.stops) {
+      ASSERT_TRUE(wait_until([&] { return !publisher.running(); })) << c.name;
+      EXPECT_TRUE(model.enabled(ctl::按钮_启动_发文)) << c.name;
+      EXPECT_EQ(boxes.messages.size(), 1u) << c.name;
+      EXPECT_EQ(model.text(ctl::状态栏_错误), G("账号“alice”登录已失效，请重新登录")) << c.name;
+      EXPECT_EQ(model.text(ctl::编辑框_Cook), "") << c.name;  // the next start takes the account's new cookie
+    } else {
+      ASSERT_TRUE(wait_until([&] { return platform.count() == c.submitted; })) << c.name;
+      std::this_thread::sleep_for(100ms);
+      EXPECT_TRUE(publisher.running()) << c.name;
+      EXPECT_TRUE(boxes.messages.empty()) << c.name;
+      publisher.stop();
+    }
+    EXPECT_EQ(platform.count(), c.submitted) << c.name;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(model.list(kWaitingList).cell(r, kArticleState), G(c.states[r])) << c.name << " " << r;
+    EXPECT_EQ(model.list(ctl::超级列表框_发文日志).row_count(), static_cast<int>(c.submitted)) << c.name;
+  }
+}
+
+TEST_F(PublisherLoopTest, ARefusalThatCannotBeJudgedKeepsTheRowForTheNextPass) {
+  // The account request gets no answer (the network is down): nothing is marked, the loop goes on,
+  // and the row is posted once the platform takes it.
+  add_article("A");
+  std::atomic<int> refusals{0};
+  platform_.answer = [&](const FakePlatform::Submission&, const CookieWriteBack&) {
+    return ++refusals <= 2 ? Text("ERROR:") : Text("SUCCESS");
+  };
+  PublishSteps steps = platform_.steps();
+  steps.account_name = [](const Text&) { return AccountAnswer{}; };
+  Publisher publisher(model_, boxes_, collector_, pace_, steps);
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return state(0) == "SUCCESS"; }));
+  publisher.stop();
+  EXPECT_EQ(platform_.count(), 3u);
+  EXPECT_TRUE(boxes_.messages.empty());
+}
+
 TEST_F(PublisherLoopTest, ResultGoesOnlyToTheRowThatStillHoldsThePostedArticle) {
   // While A is being posted the list is refilled (a category change) and B takes A's row. A's result
   // must not mark B, which is posted in its own turn.
@@ -246,6 +338,27 @@ TEST_F(PublisherLoopTest, DailyLimitStopsBothWorkers) {
   }
 }
 
+TEST_F(PublisherLoopTest, ALimitLoweredBelowTheDaysCountLetsTheLoopGoOn) {
+  // Two posted today; the user then lowers the limit to 1. The limit is met only by equality, so the
+  // loop never meets it again until the count is reset, and goes on posting.
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  add_article("A", true);
+  add_article("B", true);
+  Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
+  collector_.start();
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return publisher.published_count() == 2; }));
+  model_.set_text(ctl::编辑框_发文_上限, "1");
+  add_article("C", true);
+  add_article("D", true);
+  ASSERT_TRUE(wait_until([&] { return publisher.published_count() == 4; }));
+  EXPECT_TRUE(publisher.running());
+  EXPECT_TRUE(collector_.running());
+  publisher.stop();
+  collector_.stop();
+  EXPECT_EQ(platform_.titles(), (std::vector<Text>{"A", "B", "C", "D"}));
+}
+
 TEST_F(PublisherLoopTest, TooFrequentRefusalBacksOffEveryTurnUntilTheNextSubmission) {
   // Back-off of 5 "minutes" = 100 ms. X and Y are done; A is refused for posting too often; B arrives
   // meanwhile. After A the turn waits; the next pass waits at X, Y and A again (the last result still
@@ -269,6 +382,39 @@ TEST_F(PublisherLoopTest, TooFrequentRefusalBacksOffEveryTurnUntilTheNextSubmiss
   EXPECT_GE(gap.count(), 4 * 100 - 10) << "one back-off after A, then one per row of the next pass";
   EXPECT_LT(gap.count(), 4 * 100 + 1500);
   EXPECT_EQ(state(2), G("ERROR:发文频率过高，请稍后再试"));
+}
+
+TEST_F(PublisherLoopTest, TheStatusBarTellsWhatThePublisherDoesAndWaitsFor) {
+  // The clock stands at 14:00: a back-off of 30 minutes ends at 14:30, a pass wait of 5 at 14:05.
+  set_fake_now(local_time_at(14, 0));
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  model_.set_text(ctl::编辑框_发文_过高_延迟, "30");
+  model_.set_text(ctl::编辑框_发文_处理_延迟, "5");
+  add_article("A", true);
+  add_article("B", true);
+  platform_.answer = [](const FakePlatform::Submission& s, const CookieWriteBack&) {
+    return s.title == "A" ? Text("SUCCESS") : G("ERROR:发文频率过高，请稍后再试");
+  };
+  const auto status = [&] { return model_.text(ctl::状态栏_发文); };
+  Publisher publisher(model_, boxes_, collector_, pace_, platform_.steps());
+  EXPECT_EQ(status(), G("发文：空闲"));
+  collector_.start();
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return status() == G("发文：因“过高”暂停，14:30 继续"); })) << to_utf8(status());
+  EXPECT_EQ(model_.text(ctl::状态栏_错误), G("文章“B”发布失败：发文频率过高，请稍后再试"));
+  ASSERT_TRUE(wait_until([&] { return status() == G("发文：今日已发 1/100，下一篇 14:05"); })) << to_utf8(status());
+  model_.set_text(ctl::编辑框_发文_上限, "1");
+  ASSERT_TRUE(wait_until([&] { return !publisher.running(); }));
+  EXPECT_EQ(status(), G("发文：已达每日上限 1，7:00 重新开始"));
+  publisher.stop();  // closing the window later: the limit is still what the status tells
+  EXPECT_EQ(status(), G("发文：已达每日上限 1，7:00 重新开始"));
+
+  model_.set_text(ctl::编辑框_发文_上限, "100");
+  publisher.start();
+  EXPECT_TRUE(publisher.running());
+  EXPECT_TRUE(contains(status(), G("发文：今日已发 1/100"))) << to_utf8(status());
+  publisher.stop();
+  EXPECT_EQ(status(), G("发文：空闲"));
 }
 
 TEST_F(PublisherLoopTest, NothingToPostWithoutPassWaitPausesBeforeTheNextPass) {
@@ -394,16 +540,87 @@ TEST_F(CookieWriteBackTest, WithoutAKnownAccountTheRowHoldingTheSentCookieIsUsed
   EXPECT_EQ(stored_cookie("bob"), "sid=2");
 }
 
-// A local date-time of today's calendar at the given hour, as the clock's time point.
-SystemTime local_time_at(int hour, int minute) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+TEST_F(CookieWriteBackTest, TheActivityLogTellsEverySubmissionButNeverACookie) {
+  ASSERT_TRUE(ActivityLog::instance().open((dir_ / "logs").string()));
+  const Text secret = "sessionid=SECRET-COOKIE-7f3a", refreshed = secret + "; sid_guard=REFRESHED-TOKEN-91c2";
+  model_.set_text(ctl::编辑框_Cook, "");
+  model_.list(ctl::超级列表框_用户).append_numbered({"alice", secret, ""});
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  for (const char* title : {"A", "B", "A", "C"}) add_article(title, true);
+  platform_.answer = [&](const FakePlatform::Submission& s, const CookieWriteBack& write_back) {
+    if (s.title == "A") {
+      write_back(refreshed);
+      return Text("SUCCESS");
+    }
+    return s.title == "B" ? G("ERROR:标题不合规") : G("ERROR:用户未登录");
+  };
+  PublishSteps steps = platform_.steps();
+  steps.account_name = [&](const Text&) {
+    return AccountAnswer{true, platform_.count() < 3 ? Text("alice") : Text()};  // gone once C was refused
+  };
+  Publisher publisher(model_, boxes_, collector_, pace_, steps);
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return !publisher.running(); }));
+  ActivityLog::instance().close();
+
+  std::ifstream in(dir_ / "logs" / "lumvarra.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* event : {"[发文] 启动，账号“alice”，今日已发 0/100", "[发文] 发布“A”", "[发文] “A”：SUCCESS",
+                            "[发文] 账号“alice”确认登录身份后，登录凭据已更新", "[发文] “B”：ERROR:标题不合规\n",
+                            "[发文] 跳过“A”：标题已发布过", "[发文] “C”：ERROR:用户未登录（登录已失效，保留待发）",
+                            "[发文] 账号“alice”登录已失效，停止发文"}) {
+    EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
+  }
+  for (const char* secret_part : {"SECRET-COOKIE", "REFRESHED-TOKEN", "sessionid", "sid_guard"})
+    EXPECT_EQ(log.find(secret_part), std::string::npos) << secret_part << "\n" << log;
+}
+
+TEST_F(CookieWriteBackTest, AStopRightAfterTheAcceptanceStillRecordsIt) {
+  // The stop arrives between the platform's acceptance and the publisher's first record of it, with
+  // and without a confirmed (refreshed) cookie to write back.
+  for (const bool confirmed : {false, true}) {
+    WindowModel model;
+    model.set_text(ctl::编辑框_发文_上限, "100");
+    model.list(ctl::超级列表框_用户).append_numbered({"alice", "c-a", ""});
+    model.combo_add(ctl::组合框_用户, "alice");
+    model.combo_select(ctl::组合框_用户, 0);
+    append_article(model, {"A", "", "x", "u*----*", ""});
+    append_article(model, {"B", "", "x", "u*----*", ""});
+    FakePlatform platform;
+    Collector collector(model, pace_);
+    std::unique_ptr<Publisher> publisher;
+    std::thread stopper;
+    platform.answer = [&](const FakePlatform::Submission&, const CookieWriteBack& write_back) {
+      stopper = std::thread([&] { publisher->stop(); });
+      while (!stop_requested()) std::this_thread::yield();
+      if (confirmed) write_back("c-a; sid_guard=2");
+      return Text("SUCCESS");
+    };
+    publisher = std::make_unique<Publisher>(model, boxes_, collector, pace_, platform.steps());
+    publisher->start();
+    ASSERT_TRUE(wait_until([&] { return platform.count() == 1; }));
+    stopper.join();
+    const std::string context = confirmed ? "confirmed" : "plain";
+    EXPECT_FALSE(publisher->running()) << context;
+    EXPECT_EQ(platform.count(), 1u) << context;  // the stop took effect after the record
+    const ReportList& waiting = model.list(kWaitingList);
+    const int posted = waiting.cell(0, kArticleState) == "SUCCESS" ? 0 : 1;
+    EXPECT_EQ(waiting.cell(posted, kArticleState), "SUCCESS") << context;
+    EXPECT_EQ(waiting.cell(1 - posted, kArticleState), G("等待上传")) << context;
+    EXPECT_EQ(publisher->published_count(), 1) << context;
+    EXPECT_EQ(model.text(ctl::标签_当前已发), G("当前已发： 1 篇")) << context;
+    EXPECT_EQ(platform.registered(), std::vector<Text>{waiting.cell(posted, kArticleTitle)}) << context;
+    const ReportList& log = model.list(ctl::超级列表框_发文日志);
+    ASSERT_EQ(log.row_count(), 1) << context;
+    EXPECT_EQ(log.row(0), (std::vector<Text>{"1", waiting.cell(posted, kArticleTitle), G("2019年1月3日14时5分"), "SUCCESS"}))
+        << context;
+    const Text cookie = confirmed ? "c-a; sid_guard=2" : "c-a";
+    EXPECT_EQ(model.text(ctl::编辑框_Cook), cookie) << context;
+    EXPECT_EQ(model.list(ctl::超级列表框_用户).cell(0, 2), cookie) << context;
+    if (confirmed) {
+      EXPECT_EQ(stored_cookie("alice"), cookie);
+    }
+  }
 }
 
 TEST_F(PublisherLoopTest, HourTimerStartsANewDayAtSevenOnly) {

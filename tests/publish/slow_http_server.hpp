@@ -41,6 +41,13 @@ class SlowHttpServer {
   int port() const { return port_; }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int requests() const { return requests_.load(); }
+  // Requests whose target began with `prefix` (e.g. "/get_article").
+  int requests_for(const std::string& prefix) {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& t : targets_) n += t.rfind(prefix, 0) == 0;
+    return n;
+  }
 
  private:
   void accept_loop() {
@@ -60,6 +67,10 @@ class SlowHttpServer {
       if (n <= 0) break;
       request.append(buf, static_cast<size_t>(n));
     }
+    if (const auto space = request.find(' '); space != std::string::npos) {
+      std::lock_guard lock(mutex_);
+      targets_.push_back(request.substr(space + 1, request.find(' ', space + 1) - space - 1));
+    }
     ++requests_;
     const auto until = std::chrono::steady_clock::now() + delay_;
     while (!stopping_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -76,6 +87,7 @@ class SlowHttpServer {
   std::atomic<int> requests_{0};
   std::mutex mutex_;
   std::vector<std::thread> handlers_;
+  std::vector<std::string> targets_;
   std::thread acceptor_;
 };
 

@@ -5,6 +5,7 @@
 #include "core/gbk.hpp"
 #include "core/ini_store.hpp"
 #include "core/text.hpp"
+#include "net/web_request.hpp"
 #include "editor/synonyms.hpp"
 #include "net/encodings.hpp"
 #include "publish/article_submission.hpp"
@@ -131,6 +132,76 @@ TEST_F(SubmissionSandboxTest, AnArticlesWholeRoad) {
   EXPECT_EQ(model_.list(kWaitingList).row_count(), 1);
   EXPECT_EQ(model_.list(ctl::超级列表框_采集日志).row(0),
             (std::vector<Text>{"1", G("冬天的营养"), model_.list(ctl::超级列表框_采集日志).cell(0, 2), G("文章重复")}));
+}
+
+class CountingBoxes : public MessageBoxes {
+ public:
+  void inform(const Text& m) override {
+    std::lock_guard lock(mutex);
+    shown.push_back(m);
+  }
+  bool ask(const Text& m) override {
+    inform(m);
+    return false;
+  }
+  std::mutex mutex;
+  std::vector<Text> shown;
+};
+
+TEST_F(SubmissionSandboxTest, AnExpiredLoginStopsThePublisherWithOneMessageAndLosesNoRow) {
+  start();
+  if (IsSkipped()) return;
+  model_.set_checked(ctl::选择框_发布被选中, true);
+  for (const char* title : {"标题一", "标题二", "标题三"}) add_article(G(title));
+  Collector collector(model_, WorkerPace{1h});
+  const auto states = [&] {
+    std::vector<Text> s;
+    for (int r = 0; r < 3; ++r) s.push_back(model_.list(kWaitingList).cell(r, kArticleState));
+    return s;
+  };
+  const Text waiting = G("等待上传");
+
+  // The account's cookie is stale from the start: found out before anything is posted.
+  const Text stale = "sessionid=expired-long-ago";
+  model_.set_text(ctl::编辑框_Cook, stale);
+  model_.list(ctl::超级列表框_用户).set_cell(0, 2, stale);
+  CountingBoxes boxes;
+  {
+    Publisher publisher(model_, boxes, collector, pace_);
+    publisher.start();
+    ASSERT_TRUE(wait_until([&] { return !publisher.running(); }));
+  }
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(model_.text(ctl::状态栏_错误), G("账号“demo-user”登录已失效，请重新登录"));
+  EXPECT_EQ(states(), (std::vector<Text>{waiting, waiting, waiting}));
+  EXPECT_TRUE(sandbox_log()["submissions"].empty());
+
+  // The user logs the account in again (its row gets a live cookie); the next start takes it. The
+  // platform ends that session after the first post (its sessions are dropped, the account keeps none).
+  EXPECT_EQ(model_.text(ctl::编辑框_Cook), "");
+  model_.list(ctl::超级列表框_用户).set_cell(0, 2, testing::kSandboxCookie);
+  PublishSteps steps = platform_publish_steps();
+  steps.submit = [this](const Text& cookie, const Text& title, const Text& content, const Text& images,
+                        const CookieWriteBack& write_back) {
+    const Text result = submit_article(cookie, title, content, images, write_back);
+    WebRequestOptions o;
+    o.method = 1;
+    o.body = R"({"accounts": [{"user": "demo", "password": "pw", "screen_name": "demo-user"}], "authors": []})";
+    Text headers = "Content-Type: application/json";
+    o.headers = &headers;
+    web_request("http://127.0.0.1:" + std::to_string(sandbox_->http_port()) + "/_sandbox/scenario", o);
+    return result;
+  };
+  boxes.shown.clear();
+  Publisher publisher(model_, boxes, collector, pace_, steps);
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return !publisher.running(); }));
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(states(), (std::vector<Text>{"SUCCESS", waiting, waiting}));
+  EXPECT_EQ(publisher.published_count(), 1);
+  const auto submissions = sandbox_log()["submissions"];
+  EXPECT_EQ(submissions.size(), 1u);  // the refusal came before the form was read
+  EXPECT_FALSE(publisher.running());
 }
 
 TEST_F(SubmissionSandboxTest, ConfirmationOnceThenTheRefreshedCookieIsWrittenBack) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <thread>
 
 #include "core/gbk.hpp"
 #include "shell/qt_message_boxes.hpp"
@@ -46,6 +48,21 @@ TEST(QtMessageBoxes, CaptionButtonsAndAnswers) {
     EXPECT_EQ(asked.title, "信息：");
     EXPECT_EQ(asked.buttons.size(), 2);
   }
+}
+
+TEST(QtMessageBoxes, AWorkersMessageIsShownByTheGuiThreadWithoutHoldingTheWorker) {
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  // The worker's call returns at once, before anybody answered (or the GUI thread even ran).
+  std::thread worker([&] { boxes.inform(G("账号“甲”登录已失效")); });
+  worker.join();
+  EXPECT_TRUE(seen.text.isEmpty());
+  answer_next_box(seen, QMessageBox::Ok);
+  QElapsedTimer waited;
+  waited.start();
+  while (seen.text.isEmpty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(seen.title, "信息：");
+  EXPECT_EQ(seen.text, "账号“甲”登录已失效");
 }
 
 TEST(Skin, ShiftsAreClampedToTheirRanges) {
