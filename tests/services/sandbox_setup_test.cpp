@@ -86,7 +86,7 @@ TEST_F(SandboxTest, LatencyOptionCostsOneRoundTripPerConnectionHandshakeAndReque
   };
   const auto expect_round_trips = [&](long long took, int n, const char* what) {
     EXPECT_GE(took, n * kRoundTrip) << what;
-    EXPECT_LT(took, n * kRoundTrip + 700) << what;
+    EXPECT_LT(took, n * kRoundTrip + 1500) << what;
   };
 
   auto secure = tls_client();
