@@ -71,7 +71,7 @@ TEST_F(IniStore, ValuesAreTrimmedAndCutAt10239Bytes) {
 
   const Text long_value(20000, 'x');
   ASSERT_TRUE(ini_write(file(), "s", "long", long_value));
-  EXPECT_EQ(ini_read(file(), "s", "long"), Text(kIniValueLimit, 'x'));
+  EXPECT_EQ(ini_read(file(), "s", "long"), Text(10239, 'x'));
   EXPECT_EQ(ini_read_whole(file(), "s", "long"), long_value);
 
   Text chinese;

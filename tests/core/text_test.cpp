@@ -123,6 +123,12 @@ TEST(TextBeforeAndBetween, FirstMarkersCaseSensitive) {
   EXPECT_EQ(text_between("x]", "[", "]"), "");
   EXPECT_EQ(text_between("[x", "[", "]"), "");
   EXPECT_EQ(text_between("<A>x</a>", "<a>", "</a>"), "");
+
+  // One marker for both ends: the end is the next one after the start.
+  EXPECT_EQ(text_between("|a|b|", "|", "|"), "a");
+  EXPECT_EQ(text_between("k='v' w='z'", "'", "'"), "v");
+  EXPECT_EQ(text_between("||x", "|", "|"), "");
+  EXPECT_EQ(text_between("x|y", "|", "|"), "");  // a single marker has no end after it
 }
 
 TEST(LeadingInteger, DecimalPrefixWithFullWidthDigits) {
@@ -140,6 +146,8 @@ TEST(LeadingInteger, DecimalPrefixWithFullWidthDigits) {
       {"+5", 0},
       {G("１２３篇"), 123},
       {"1" + G("２") + "3", 123},
+      {G("９"), 9},             // the last full-width digit (A3 B9)
+      {G("８９") + "9", 899},
       {"\xA3", 0},              // a lone lead byte at the end
       {"4\xA3", 4},
       {G("：1"), 0},            // A3 BA is a full-width colon, not a digit

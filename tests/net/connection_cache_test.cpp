@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "loopback_server.hpp"
@@ -125,6 +126,24 @@ TEST_F(ConnectionCacheTest, ThreadsWithACacheEachAndWithOneShared) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(answered, 2 * kThreads * kRounds);
+}
+
+// A kept connection that the server has since closed (a worker's wait between passes outlasts any
+// server's keep-alive) is not an error: the next request opens a new one.
+TEST(ConnectionCacheIdle, ConnectionClosedByTheServerIsReplaced) {
+  LoopbackServer server;
+  server.http().set_keep_alive_timeout(1);
+  server.route("/ok", answer_ok);
+  server.start();
+  ConnectionCache cache;
+  UseConnectionCache guard(cache);
+  EXPECT_EQ(web_request(server.url("/ok")), "ok");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(web_request(server.url("/ok"), {.method = 1, .body = "n=1"}), "ok");
+  EXPECT_EQ(server.connection_count(), 2u);
+  const auto seen = server.received();
+  ASSERT_EQ(seen.size(), 2u);  // the POST went out once
+  EXPECT_EQ(seen[1].body, "n=1");
 }
 
 TEST(ConnectionCacheTls, KeepsTheConnectionAndResumesTheSessionOnANewOne) {

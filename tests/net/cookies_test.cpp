@@ -104,6 +104,10 @@ TEST(MergeCookies, NewItemsFirstThenOldItemsWithOtherNames) {
       {"", "", ""},
       {"old=deleted; k=1", "", "k=1"},
       {"k=1", "k=2; k=deleted", "k=2"},
+      // "=deleted" removes an item only at its end; inside an item it is data
+      {"", "a=x=deleted=y; b=2", "a=x=deleted=y; b=2"},
+      {"k=1; m=3", "k=deleted1", "k=deleted1; m=3"},
+      {"note=deleted by user; s=1", "s=2", "s=2; note=deleted by user"},
   };
   for (const auto& r : rows) {
     Text old_text = r.old_text;

@@ -52,6 +52,9 @@ void LoopbackServer::route(const std::string& pattern, httplib::Server::Handler 
 }
 
 void LoopbackServer::start() {
+  // Head and body go out in separate writes: without this each answer on a kept connection waits for
+  // the client's delayed acknowledgement (about 40 ms).
+  server_->set_tcp_nodelay(true);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("loopback server: cannot bind");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -82,6 +85,24 @@ size_t LoopbackServer::connection_count() const {
 
 SSL_CTX* LoopbackServer::ssl_context() const {
   return https_ ? static_cast<httplib::SSLServer&>(*server_).ssl_context() : nullptr;
+}
+
+SilentServer::SilentServer() {
+  listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listen_fd_, 16) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("silent server: cannot listen");
+  port_ = ntohs(addr.sin_port);
+}
+
+SilentServer::~SilentServer() { close(listen_fd_); }
+
+std::string SilentServer::url(const std::string& scheme, const std::string& path) const {
+  return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 RawHttpServer::RawHttpServer(std::string fixed_reply)

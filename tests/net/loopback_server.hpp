@@ -77,6 +77,21 @@ class RawHttpServer {
   std::vector<std::string> requests_;
 };
 
+// A port that takes connections (the system completes them) and never reads or answers: a server that
+// has gone silent, for HTTP and for a TLS handshake alike.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string url(const std::string& scheme, const std::string& path) const;
+
+ private:
+  int listen_fd_ = -1;
+  int port_ = 0;
+};
+
 // A header line's value in a raw request ("" when missing) and the header lines themselves.
 std::vector<std::string> raw_header_lines(const std::string& request);
 std::string raw_request_line(const std::string& request);

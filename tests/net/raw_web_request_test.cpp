@@ -266,6 +266,41 @@ TEST_F(RawWebRequestTest, HttpsIsVerifiedAgainstTheConfiguredCa) {
   EXPECT_TRUE(block.starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
+// A server that takes the connection and never answers (over HTTP, or in the TLS handshake) does not
+// hold the collector: the request gives up after its limit. A stop ends the wait should it not.
+TEST_F(RawWebRequestTest, SilentServerIsGivenUpAfterTheLimit) {
+  test::SilentServer silent;
+  for (const char* scheme : {"http", "https"}) {
+    SCOPED_TRACE(scheme);
+    std::stop_source stop;
+    ByteBuffer body = "unset";
+    Text block = "unset";
+    std::chrono::steady_clock::duration took{};
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread worker([&] {
+      set_thread_stop_token(stop.get_token());
+      const auto start = std::chrono::steady_clock::now();
+      body = raw_web_request(silent.url(scheme, "/sug"), {.response_headers = &block, .timeout_s = 1});
+      took = std::chrono::steady_clock::now() - start;
+      std::lock_guard lock(m);
+      done = true;
+      cv.notify_all();
+    });
+    {
+      std::unique_lock lock(m);
+      cv.wait_for(lock, std::chrono::seconds(4), [&] { return done; });
+    }
+    stop.request_stop();
+    worker.join();
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(block, "");
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+  }
+}
+
 TEST_F(RawWebRequestTest, StopEndsTheExchangeAtOnce) {
   std::mutex m;
   std::condition_variable cv;
@@ -286,7 +321,10 @@ TEST_F(RawWebRequestTest, StopEndsTheExchangeAtOnce) {
     body = raw_web_request(server.url("/slow"));
     returned_at = std::chrono::steady_clock::now();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Stop only once the request is in the server's hands (sanitizer builds are slow to get there).
+  for (int i = 0; i < 500 && server.received().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto stopped_at = std::chrono::steady_clock::now();
   stop.request_stop();
   worker.join();

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "core/gbk.hpp"
 #include "core/stop.hpp"
 #include "loopback_server.hpp"
 #include "net/curl_setup.hpp"
+#include "net/raw_web_request.hpp"
 #include "net/service_config.hpp"
 #include "net/url_text.hpp"
 #include "test_certificates.hpp"
@@ -345,6 +348,65 @@ TEST_F(WebRequestTest, TimeoutEndsASlowExchange) {
   EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
 
+// The timeout limits each step, not the whole exchange: a large reply that keeps arriving for longer
+// than the timeout comes back whole, and a reply that stops midway is given up once it has been silent
+// for the timeout.
+TEST_F(WebRequestTest, TimeoutIsForSilenceNotForTheWholeReply) {
+  constexpr size_t kChunk = 4096, kChunks = 16;
+  constexpr int kPaceMs = 100;  // 16 x 100 ms: past the 1 s timeout
+  std::atomic<bool> ending{false};
+  LoopbackServer server;
+  auto trickle = [&](size_t stall_after) {
+    return [&, stall_after](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(kChunk * kChunks, "application/octet-stream",
+                               [&, stall_after](size_t offset, size_t, httplib::DataSink& sink) {
+                                 const size_t index = offset / kChunk;
+                                 const auto pause = std::chrono::milliseconds(index == stall_after ? 4000 : kPaceMs);
+                                 for (auto waited = std::chrono::milliseconds(0); waited < pause && !ending;
+                                      waited += std::chrono::milliseconds(10))
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 const std::string chunk(kChunk, static_cast<char>('a' + index % 26));
+                                 return !ending && sink.write(chunk.data(), chunk.size());
+                               });
+    };
+  };
+  server.route("/steady", trickle(kChunks));
+  server.route("/stalls", trickle(kChunks / 2));
+  server.start();
+
+  int status = -1;
+  auto start = std::chrono::steady_clock::now();
+  const ByteBuffer whole = web_request(server.url("/steady"), {.status_code = &status, .timeout_s = 1});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kChunks * kPaceMs));
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(whole.size(), kChunk * kChunks);
+  for (size_t i = 0; i < kChunks; ++i) EXPECT_EQ(whole[i * kChunk], static_cast<char>('a' + i % 26)) << i;
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(web_request(server.url("/stalls"), {.status_code = &status, .timeout_s = 1}), "");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(took, std::chrono::milliseconds(kChunks / 2 * kPaceMs + 900));
+  EXPECT_LT(took, std::chrono::milliseconds(kChunks / 2 * kPaceMs + 2500));
+  ending = true;
+}
+
+// A server that takes the connection and never answers, over HTTP or in the TLS handshake, is given up
+// after the timeout.
+TEST_F(WebRequestTest, SilentServerIsGivenUpAfterTheTimeout) {
+  test::SilentServer silent;
+  for (const char* scheme : {"http", "https"}) {
+    SCOPED_TRACE(scheme);
+    int status = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(web_request(silent.url(scheme, "/"), {.status_code = &status, .timeout_s = 1}), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+  }
+}
+
 TEST_F(WebRequestTest, StopDuringASlowResponseReturnsAtOnce) {
   SlowServer slow(std::chrono::seconds(5));
   std::stop_source stop;
@@ -479,6 +541,117 @@ TEST_F(WebRequestTlsTest, CertificatesAreVerifiedUnlessSwitchedOff) {
     EXPECT_EQ(body, c.succeeds ? "secret" : "");
     EXPECT_EQ(status, c.succeeds ? 200 : 0);
   }
+}
+
+// The caller's cookie is the account's credential: a redirect may lead anywhere, the cookie goes only to
+// the scheme, host and port the exchange started with, and a redirect from https never leads to http.
+// "localhost" and 127.0.0.1 are the same servers under two host names.
+TEST(RedirectedCookie, StaysWithItsOriginOverBothRequestPaths) {
+  test::TempDir dir;
+  const auto certs = test::make_test_certificates(dir.path(), "Redirect CA", "IP:127.0.0.1,DNS:localhost");
+  ServiceConfig config;
+  config.ca_file = certs.ca_file;
+  set_service_config(config);
+  LoopbackServer secure(certs.cert_file, certs.key_file), plain;
+  std::vector<std::string> locations;  // what /go/N answers with
+  for (LoopbackServer* s : {&secure, &plain}) {
+    s->route("/go/(\\d+)", [&locations](const httplib::Request& req, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", locations.at(std::stoul(req.matches[1].str())));
+      res.set_content("moved", "text/plain");
+    });
+    s->route("/land", [](const httplib::Request&, httplib::Response& res) { res.set_content("landed", "text/plain"); });
+    s->start();
+  }
+  const std::string secure_other = "https://localhost:" + std::to_string(secure.port());
+  const std::string plain_other = "http://localhost:" + std::to_string(plain.port());
+  struct Case {
+    const char* name;
+    std::string start;  // server url of /go/N
+    std::string location;
+    std::string body;  // what the call returns
+    LoopbackServer* lands_on;  // nullptr: the redirect is not followed
+    bool cookie_lands;
+  };
+  const std::vector<Case> cases = {
+      {"https to http on another host: not followed", secure.url("/go/0"), plain_other + "/land", "moved", nullptr, false},
+      {"https to http on the same host: not followed", secure.url("/go/1"), plain.url("/land"), "moved", nullptr, false},
+      {"https to https on another host: no cookie", secure.url("/go/2"), secure_other + "/land", "landed", &secure, false},
+      {"http to http on another host: no cookie", plain.url("/go/3"), plain_other + "/land", "landed", &plain, false},
+      {"same origin: the cookie goes along", secure.url("/go/4"), "/land", "landed", &secure, true},
+  };
+  for (const auto& c : cases) locations.push_back(c.location);
+
+  using Call = std::function<ByteBuffer(const Text& url, Text* cookies, int* status)>;
+  const std::vector<std::pair<const char*, Call>> calls = {
+      {"web_request", [](const Text& url, Text* cookies, int* status) {
+         return web_request(url, {.cookies = cookies, .status_code = status});
+       }},
+      {"raw_web_request", [](const Text& url, Text* cookies, int* status) {
+         Text block;
+         const ByteBuffer body = raw_web_request(url, {.cookies = cookies, .response_headers = &block});
+         *status = block.starts_with("HTTP/1.1 ") ? std::stoi(block.substr(9, 3)) : 0;
+         return body;
+       }},
+  };
+  for (const auto& [call_name, call] : calls)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(call_name) + ": " + c.name);
+      const size_t secure_before = secure.received().size(), plain_before = plain.received().size();
+      Text cookies = "sid=secret";
+      int status = 0;
+      EXPECT_EQ(call(c.start, &cookies, &status), c.body);
+      EXPECT_EQ(status, c.lands_on ? 200 : 302);
+      const size_t secure_seen = secure.received().size() - secure_before;
+      const size_t plain_seen = plain.received().size() - plain_before;
+      EXPECT_EQ(secure_seen + plain_seen, c.lands_on ? 2u : 1u);  // the redirect, then where it led
+      if (c.lands_on) {
+        EXPECT_EQ(c.lands_on->last().target, "/land");
+        EXPECT_EQ(c.lands_on->last().header("Cookie"), c.cookie_lands ? "sid=secret" : "");
+      }
+      for (LoopbackServer* s : {&secure, &plain})
+        for (const auto& r : s->received())
+          if (r.target == "/land" && r.header("Cookie") == "sid=secret") EXPECT_EQ(s, &secure) << "cookie leaked";
+    }
+  set_service_config(ServiceConfig{});
+}
+
+// Redirects followed by the web layer keep the methods browsers keep.
+TEST_F(WebRequestTest, RedirectMethodRules) {
+  LoopbackServer server;
+  server.route("/(30\\d)", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = std::stoi(req.matches[1].str());
+    res.set_header("Location", "/to");
+  });
+  server.route("/to", [](const httplib::Request&, httplib::Response& res) { res.set_content("to", "text/plain"); });
+  server.route("/loop", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/loop");
+  });
+  server.start();
+  struct Case {
+    int status, method;
+    std::string method_after, body_after;
+  };
+  const std::vector<Case> cases = {
+      {301, 1, "GET", ""}, {302, 1, "GET", ""},      {303, 1, "GET", ""},         {303, 3, "GET", ""},
+      {307, 1, "POST", "a=1"}, {308, 3, "PUT", "a=1"}, {302, 3, "PUT", "a=1"}, {301, 0, "GET", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.method));
+    int status = 0;
+    EXPECT_EQ(web_request(server.url("/" + std::to_string(c.status)), {.method = c.method, .body = "a=1",
+                                                                           .status_code = &status}), "to");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(server.last().method, c.method_after);
+    EXPECT_EQ(server.last().body, c.body_after);
+  }
+  // A loop ends after ten redirects, as a failure.
+  const size_t before = server.received().size();
+  int status = -1;
+  EXPECT_EQ(web_request(server.url("/loop"), {.status_code = &status}), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(server.received().size() - before, 11u);
 }
 
 // The extra CA is added to the system's store, not put in its place: with a stand-in "system" bundle
