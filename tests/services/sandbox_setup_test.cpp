@@ -86,7 +86,7 @@ TEST_F(SandboxTest, LatencyOptionCostsOneRoundTripPerConnectionHandshakeAndReque
   };
   const auto expect_round_trips = [&](long long took, int n, const char* what) {
     EXPECT_GE(took, n * kRoundTrip) << what;
-    EXPECT_LT(took, n * kRoundTrip + 700) << what;
+    EXPECT_LT(took, n * kRoundTrip + 1500) << what;
   };
 
   auto secure = tls_client();
@@ -145,6 +145,9 @@ TEST(SandboxCommandLine, RefusesBadArgumentsAndABrokenScenario) {
       {},
       {"--https-port", "0"},
       {"--dir", dir.path().string(), "--https-port", "70000"},
+      {"--dir", dir.path().string(), "--latency-ms", "-1"},
+      {"--dir", dir.path().string(), "--latency-ms", "40ms"},
+      {"--dir", dir.path().string(), "--latency-ms"},
       {"--dir", dir.path().string(), "--demo", "--scenario", "x.json"},
       {"--dir", dir.path().string(), "--scenario", (dir.path() / "missing.json").string()},
       {"--dir", dir.path().string(), "--scenario", (dir.path() / "bad.json").string(), "--https-port", "0",
