@@ -173,6 +173,9 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   collector.start();
   ASSERT_TRUE(wait_until([&] { return slow_->requests() >= 1; }));  // waiting for the registry
   EXPECT_LT(timed_stop([&] { collector.stop(); }), 500ms);
+  // The collector may have had several registry checks in flight; the ones it abandoned are all in.
+  std::this_thread::sleep_for(100ms);
+  const int collector_requests = slow_->requests();
 
   model.set_text(ctl::编辑框_Cook, testing::kSandboxCookie);
   append_article(model, {"T", "2019-01-03T14:05:00.000", G("一"), image_address("a.png") + "*----*", ""});
@@ -181,7 +184,7 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   steps.title_known = nullptr;  // straight to the submission
   Publisher publisher(model, boxes_, collector, WorkerPace{20ms, 20ms}, steps);
   publisher.start();
-  ASSERT_TRUE(wait_until([&] { return slow_->requests() >= 2; }));  // waiting for the network time
+  ASSERT_TRUE(wait_until([&] { return slow_->requests() > collector_requests; }));  // waiting for the network time
   EXPECT_LT(timed_stop([&] { publisher.stop(); }), 500ms);
   EXPECT_EQ(model.list(kWaitingList).cell(0, kArticleState), "SUCCESS");
   EXPECT_EQ(model.list(ctl::超级列表框_发文日志).row_count(), 0);  // its log row was never begun
