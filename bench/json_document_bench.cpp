@@ -60,9 +60,11 @@ const std::string& author_reply() {
 }
 
 // The collector's reads through a JsonDocument; returns the bytes read so that nothing is optimised away.
-size_t read_with_json_document(lv::JsonDocument& doc, const std::string& reply) {
+// With engine_only, every read goes through the script engine, as before the native tree (the baseline).
+size_t read_with_json_document(lv::JsonDocument& doc, const std::string& reply, bool engine_only = false) {
   size_t bytes = 0;
   doc.parse(lv::from_utf8(reply));
+  if (engine_only) doc.get_engine();
   const int m = doc.get_count("data");
   for (int j = 0; j < m; ++j) {
     const std::string a = "data[" + std::to_string(j) + "]";
@@ -125,22 +127,28 @@ double thread_cpu_ms() {
 // Both readers alternate in every iteration, so that the ratio compares runs under the same conditions.
 void BM_AuthorReply_Slowdown(benchmark::State& state) {
   lv::JsonDocument doc = lv::create_json_document();
-  double document_ms = 0, native_ms = 0;
-  size_t document_bytes = 0, native_bytes = 0;
+  double document_ms = 0, native_ms = 0, engine_ms = 0;
+  size_t document_bytes = 0, native_bytes = 0, engine_bytes = 0;
   for (auto _ : state) {
     const double t0 = thread_cpu_ms();
     document_bytes = read_with_json_document(doc, author_reply());
     const double t1 = thread_cpu_ms();
     native_bytes = read_natively(author_reply());
     const double t2 = thread_cpu_ms();
+    engine_bytes = read_with_json_document(doc, author_reply(), true);
+    const double t3 = thread_cpu_ms();
     document_ms += t1 - t0;
     native_ms += t2 - t1;
+    engine_ms += t3 - t2;
   }
-  if (document_bytes != native_bytes || document_bytes == 0) state.SkipWithError("the two readers disagree");
+  if (document_bytes != native_bytes || engine_bytes != native_bytes || document_bytes == 0)
+    state.SkipWithError("the readers disagree");
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["json_document_ms"] = document_ms / iterations;
   state.counters["native_ms"] = native_ms / iterations;
   state.counters["slowdown"] = document_ms / native_ms;
+  // The same reads answered by the script engine alone: the baseline of `slowdown`.
+  state.counters["engine_only_slowdown"] = engine_ms / native_ms;
   state.counters["reply_bytes"] = static_cast<double>(author_reply().size());
 }
 BENCHMARK(BM_AuthorReply_Slowdown)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/text.hpp"
@@ -49,6 +50,14 @@ Text element(const Text& path, int index) { return path + "[" + std::to_string(i
 
 }  // namespace
 
+// What a document holds: the native tree while it answers, and the engine once it is loaded. The engine
+// is loaded from the tree's text, so both hold the same value until a statement changes the engine's.
+struct JsonDocument::Content {
+  std::optional<NativeJson> native;
+  std::shared_ptr<ScriptEngine> engine;
+  bool parsed = false;  // the native text came from parse (not the fresh empty object)
+};
+
 JsonDocument create_json_document(std::size_t memory_limit) {
   JsonDocument document(memory_limit);
   document.name_ = "da";
@@ -57,35 +66,89 @@ JsonDocument create_json_document(std::size_t memory_limit) {
 }
 
 void JsonDocument::destroy() {
-  engine_.reset();
+  content_.reset();
   name_.clear();
 }
 
 JsonDocument JsonDocument::copy() const {
   JsonDocument twin(memory_limit_);
   twin.name_ = name_;
-  twin.engine_ = engine_;
+  twin.content_ = content_;
   return twin;
 }
 
+std::shared_ptr<ScriptEngine> JsonDocument::new_engine() const {
+  auto engine = ScriptEngine::create(memory_limit_);
+  if (!engine) return nullptr;
+  engine->run(Text(kJsonHelperScript));
+  engine->run("var " + name_ + " = {}, str_Code = String.fromCharCode(9216), str_reg = new RegExp(str_Code, 'g')");
+  return engine;
+}
+
 void JsonDocument::init_engine() {
-  engine_ = ScriptEngine::create(memory_limit_);
-  if (!engine_) return;
-  engine_->run(Text(kJsonHelperScript));
-  engine_->run("var " + name_ + " = {}, str_Code = String.fromCharCode(9216), str_reg = new RegExp(str_Code, 'g')");
+  content_ = std::make_shared<Content>();
+  if (!name_.empty() && NativeJson::answers_for(memory_limit_)) {
+    content_->native = NativeJson::empty_object();
+    return;
+  }
+  content_->engine = new_engine();
+  if (!content_->engine) content_.reset();
 }
 
 bool JsonDocument::parse(const Text& json) {
-  if (engine_) init_engine();
-  if (!engine_) return false;
+  if (!content_) return false;
+  content_ = std::make_shared<Content>();
+  if (!name_.empty()) {
+    if (std::optional<NativeJson> native = NativeJson::read(json, memory_limit_)) {
+      content_->native = std::move(native);
+      content_->parsed = true;
+      return content_->native->holds_value();
+    }
+  }
+  content_->engine = new_engine();
+  if (!content_->engine) {
+    content_.reset();
+    return false;
+  }
   run("var " + name_ + " = null");
-  engine_->assign_json(name_, json);
+  content_->engine->assign_json(name_, json);
   return eval_bool(name_ + " != null");
+}
+
+ScriptEngine* JsonDocument::engine() const {
+  if (!content_) return nullptr;
+  if (!content_->engine && content_->native) {
+    content_->engine = new_engine();
+    if (content_->engine && content_->parsed) {
+      content_->engine->run("var " + name_ + " = null");
+      content_->engine->assign_json(name_, content_->native->text());
+    }
+  }
+  return content_->engine.get();
+}
+
+ScriptEngine* JsonDocument::engine_for_change() const {
+  ScriptEngine* e = engine();
+  if (content_) content_->native.reset();
+  return e;
+}
+
+const NativeJson* JsonDocument::native() const {
+  return content_ && content_->native ? &*content_->native : nullptr;
+}
+
+std::shared_ptr<ScriptEngine> JsonDocument::get_engine() const {
+  engine_for_change();
+  return content_ ? content_->engine : nullptr;
 }
 
 bool JsonDocument::clear() { return run(name_ + " = {}"); }
 
-Text JsonDocument::to_text() const { return eval_text(json_of(name_)); }
+Text JsonDocument::to_text() const {
+  if (const NativeJson* n = native())
+    if (std::optional<Text> text = n->json_at("", name_)) return *text;
+  return eval_text(json_of(name_));
+}
 
 bool JsonDocument::set_value(const Text& path, const Text& value, bool value_is_json) {
   Text p = path;
@@ -102,6 +165,8 @@ bool JsonDocument::set_expression(const Text& path, const Text& expression) {
 }
 
 bool JsonDocument::resolve_path(Text& path) const {
+  // An expression may change what the engine holds: from then on the engine answers every read.
+  if (native() && !NativeJson::is_member_path(path, name_)) engine_for_change();
   path = quote_non_ascii_members(path);
   if (path.empty()) {
     path = name_;
@@ -132,6 +197,8 @@ int JsonDocument::get_type(const Text& path) const {
 }
 
 Text JsonDocument::get_text(const Text& path, bool as_json) const {
+  if (const NativeJson* n = native())
+    if (std::optional<Text> text = as_json ? n->json_at(path, name_) : n->string_at(path, name_)) return *text;
   const Text p = resolved(path);
   return eval_text(as_json ? json_of(p) : string_of(p));
 }
@@ -142,6 +209,8 @@ int JsonDocument::get_member_names(const Text& path, std::vector<Text>& names) c
 }
 
 int JsonDocument::get_count(const Text& path) const {
+  if (const NativeJson* n = native())
+    if (std::optional<int> count = n->count_at(path, name_)) return *count;
   return to_int(eval_number("get__count(" + resolved(path) + ")"));
 }
 
@@ -170,7 +239,11 @@ bool JsonDocument::remove_element(int index, const Text& path) {
   return run(resolved(path) + ".splice(" + std::to_string(index) + ", 1)");
 }
 
-bool JsonDocument::remove(const Text& path) { return eval_bool("delete " + resolved(path)); }
+bool JsonDocument::remove(const Text& path) {
+  const Text p = resolved(path);
+  engine_for_change();
+  return eval_bool("delete " + p);
+}
 
 bool JsonDocument::set_number(const Text& path, double number) {
   return run(resolved(path) + " = " + number_source(number));
@@ -178,13 +251,18 @@ bool JsonDocument::set_number(const Text& path, double number) {
 
 double JsonDocument::get_number(const Text& path) const { return eval_number(resolved(path)); }
 
-Text JsonDocument::get_json(const Text& path) const { return eval_text(json_of(resolved(path))); }
+Text JsonDocument::get_json(const Text& path) const {
+  if (const NativeJson* n = native())
+    if (std::optional<Text> text = n->json_at(path, name_)) return *text;
+  return eval_text(json_of(resolved(path)));
+}
 
 // Evaluating a path such as "data[0].title" when no variable "data" exists fails at its first name: the
 // answer is known without compiling the path and raising the error.
 bool JsonDocument::names_unbound_variable(const Text& path) const {
   const std::string_view first = leading_identifier(path);
-  return !first.empty() && first != name_ && engine_ && !engine_->has_global(Text(first));
+  ScriptEngine* e = engine();
+  return !first.empty() && first != name_ && e && !e->has_global(Text(first));
 }
 
 Text JsonDocument::resolved(const Text& path) const {

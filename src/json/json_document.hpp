@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text_types.hpp"
+#include "json/native_json.hpp"
 #include "json/script_engine.hpp"
 
 namespace lv {
@@ -17,6 +18,11 @@ namespace lv {
 // Replies given to `parse` are read as JSON data by the engine's JSON parser and never run as script.
 // Stored text values hold each backslash as U+2400 (`str_Code`); every read that returns text turns it
 // back into a backslash.
+//
+// A parsed reply is also read once into a native tree, which answers get_text, get_count, get_json,
+// get_object and to_text on plain paths of member names and indexes with the engine's own results. The
+// engine is loaded from the same text only when something else is asked; a write or get_engine leaves
+// every later read to the engine.
 //
 // A document belongs to the thread that uses it. Copies made by `copy` share the engine; `get_object`
 // and `get_element_object` give documents with engines of their own.
@@ -82,21 +88,43 @@ class JsonDocument {
   bool set_number(const Text& path, double number);
   double get_number(const Text& path) const;
   Text get_json(const Text& path) const;
-  std::shared_ptr<ScriptEngine> get_engine() const { return engine_; }
+  // Loads the engine if need be; from then on the engine answers every read.
+  std::shared_ptr<ScriptEngine> get_engine() const;
 
  private:
   friend JsonDocument create_json_document(std::size_t memory_limit);
 
+  struct Content;
+
   Text resolved(const Text& path) const;
   bool names_unbound_variable(const Text& path) const;
-  bool run(const Text& statement) const { return engine_ && engine_->run(statement); }
-  bool eval_bool(const Text& expression) const { return engine_ && engine_->eval_bool(expression); }
-  Text eval_text(const Text& expression) const { return engine_ ? engine_->eval_text(expression) : Text(); }
-  double eval_number(const Text& expression) const { return engine_ ? engine_->eval_number(expression) : 0; }
+  // The engine holding the document, loaded if need be; nullptr when there is none.
+  ScriptEngine* engine() const;
+  // The same, for a statement that may change the document: the native tree no longer answers.
+  ScriptEngine* engine_for_change() const;
+  const NativeJson* native() const;
+  std::shared_ptr<ScriptEngine> new_engine() const;
+  bool run(const Text& statement) const {
+    ScriptEngine* e = engine_for_change();
+    return e && e->run(statement);
+  }
+  bool eval_bool(const Text& expression) const {
+    ScriptEngine* e = engine();
+    return e && e->eval_bool(expression);
+  }
+  Text eval_text(const Text& expression) const {
+    ScriptEngine* e = engine();
+    return e ? e->eval_text(expression) : Text();
+  }
+  double eval_number(const Text& expression) const {
+    ScriptEngine* e = engine();
+    return e ? e->eval_number(expression) : 0;
+  }
   JsonDocument document_from_json(const Text& json) const;
 
   Text name_;
-  std::shared_ptr<ScriptEngine> engine_;
+  // Shared by copies; none when the document has no engine.
+  std::shared_ptr<Content> content_;
   std::size_t memory_limit_;
 };
 
