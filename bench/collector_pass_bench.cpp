@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -42,20 +43,26 @@ using Clock = std::chrono::steady_clock;
 constexpr int kAuthors = 200;
 constexpr int kArticles = 50;
 
-std::string big_scenario() {
-  std::string authors;
-  for (int a = 0; a < kAuthors; ++a) {
-    std::string articles;
-    for (int i = 0; i < kArticles; ++i) {
-      const std::string n = std::to_string(a) + "-" + std::to_string(i);
-      articles += std::string(i ? "," : "") + R"({"title": "作者)" + std::to_string(a) + "的第" + std::to_string(i) +
-                  R"(篇文章", "age_minutes": 30, "paragraphs": ["第一段正文，讲了一件事。", "第二段正文，又讲了一件事。", "第三段"],
-                  "images": ["p)" + n + R"(-1.png", "p)" + n + R"(-2.png"]})";
-    }
-    authors += std::string(a ? "," : "") + R"({"id": "author-)" + std::to_string(a) + R"(", "name": "N", "articles": [)" +
-               articles + "]}";
+// `authors` authors ("<id_prefix>0", ...) with `articles` articles each, written by article(a, i).
+std::string scenario(int authors, int articles, const std::string& id_prefix,
+                     const std::function<std::string(int a, int i)>& article) {
+  std::string list;
+  for (int a = 0; a < authors; ++a) {
+    std::string items;
+    for (int i = 0; i < articles; ++i) items += (i ? "," : "") + article(a, i);
+    list += std::string(a ? "," : "") + R"({"id": ")" + id_prefix + std::to_string(a) + R"(", "name": "N", "articles": [)" +
+            items + "]}";
   }
-  return R"({"accounts": [], "authors": [)" + authors + "]}";
+  return R"({"accounts": [], "authors": [)" + list + "]}";
+}
+
+std::string big_scenario() {
+  return scenario(kAuthors, kArticles, "author-", [](int a, int i) {
+    const std::string n = std::to_string(a) + "-" + std::to_string(i);
+    return R"({"title": "作者)" + std::to_string(a) + "的第" + std::to_string(i) +
+           R"(篇文章", "age_minutes": 30, "paragraphs": ["第一段正文，讲了一件事。", "第二段正文，又讲了一件事。", "第三段"],
+           "images": ["p)" + n + R"(-1.png", "p)" + n + R"(-2.png"]})";
+  });
 }
 
 long rss_kb() {
@@ -174,19 +181,11 @@ constexpr int kSpeedFresh = 20;
 
 // Per author: 20 fresh articles (two of them already registered) and two that are too old.
 std::string speed_scenario() {
-  std::string authors;
-  for (int a = 0; a < kSpeedAuthors; ++a) {
-    std::string articles;
-    for (int i = 0; i < kSpeedFresh + 2; ++i) {
-      const std::string n = std::to_string(a) + "-" + std::to_string(i);
-      articles += std::string(i ? "," : "") + R"({"title": "速度)" + n + R"(", "age_minutes": )" +
-                  (i < kSpeedFresh ? "30" : "3000") + R"(, "paragraphs": ["第一段。", "第二段。"], "images": ["s)" + n +
-                  R"(.png", "t)" + n + R"(.png"]})";
-    }
-    authors += std::string(a ? "," : "") + R"({"id": "speed-)" + std::to_string(a) + R"(", "name": "N", "articles": [)" +
-               articles + "]}";
-  }
-  return R"({"accounts": [], "authors": [)" + authors + "]}";
+  return scenario(kSpeedAuthors, kSpeedFresh + 2, "speed-", [](int a, int i) {
+    const std::string n = std::to_string(a) + "-" + std::to_string(i);
+    return R"({"title": "速度)" + n + R"(", "age_minutes": )" + (i < kSpeedFresh ? "30" : "3000") +
+           R"(, "paragraphs": ["第一段。", "第二段。"], "images": ["s)" + n + R"(.png", "t)" + n + R"(.png"]})";
+  });
 }
 
 struct SpeedPass {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -56,19 +55,6 @@ std::optional<std::int64_t> zone_offset(std::string_view s) {
   if (!ok || hours > 14 || minutes > 59) return std::nullopt;
   const std::int64_t secs = hours * 3600 + minutes * 60;
   return s[0] == '-' ? -secs : secs;
-}
-
-// `t` read as this machine's local time.
-std::int64_t local_seconds(const LocalDateTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
 }  // namespace
@@ -126,7 +112,7 @@ Text article_seconds_text(const Text& created) {
     rest.remove_prefix(std::min(rest.size(), part.size() + 1));
     while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') rest.remove_prefix(1);
     const std::optional<std::int64_t> offset = zone_offset(rest);
-    secs = offset ? calendar_seconds(t) - *offset : local_seconds(t);
+    secs = offset ? calendar_seconds(t) - *offset : local_epoch_seconds(t);
   }
   return std::to_string(secs).substr(0, 10);
 }

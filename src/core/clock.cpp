@@ -35,7 +35,8 @@ LocalDateTime to_local(SystemTime t) {
 
 LocalDateTime local_now() { return to_local(now()); }
 
-std::int64_t calendar_seconds(const LocalDateTime& t) {
+namespace {
+std::tm tm_of(const LocalDateTime& t) {
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -43,7 +44,19 @@ std::int64_t calendar_seconds(const LocalDateTime& t) {
   tm.tm_hour = t.hour;
   tm.tm_min = t.minute;
   tm.tm_sec = t.second;
+  return tm;
+}
+}  // namespace
+
+std::int64_t calendar_seconds(const LocalDateTime& t) {
+  std::tm tm = tm_of(t);
   return static_cast<std::int64_t>(timegm(&tm));
+}
+
+std::int64_t local_epoch_seconds(const LocalDateTime& t) {
+  std::tm tm = tm_of(t);
+  tm.tm_isdst = -1;  // whatever the zone's rule is on that date
+  return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
 LocalDateTime from_calendar_seconds(std::int64_t seconds) {

@@ -24,4 +24,7 @@ void advance_fake_now(std::chrono::milliseconds d);
 std::int64_t calendar_seconds(const LocalDateTime& t);
 LocalDateTime from_calendar_seconds(std::int64_t seconds);
 
+// A date-time of this machine's local clock as seconds since the Unix epoch (mktime).
+std::int64_t local_epoch_seconds(const LocalDateTime& t);
+
 }  // namespace lv

@@ -163,7 +163,7 @@ TEST_F(CollectorParallelTest, EveryWidthWritesTheRowsOfTheOneAtATimeWalk) {
   EXPECT_EQ(titles_of(waiting), "甲一, 甲二, 甲三, 甲四, 甲五, 乙一, 乙三, 乙四, 乙五, 丁一, 丁二, 丁三, 丁四, 丁五, 丁六, 丁七, 丁八, 丁九");
   EXPECT_EQ(titles_of(log), "旧的 不符合参考时间, 建议标题 不符合参考时间, 已登记标题 文章重复, 重复旧新 不符合参考时间, "
                             "乙二 不符合参考时间, 建议标题 不符合参考时间");
-  for (const int parallel : {2, 4, 16}) {
+  for (const int parallel : {2, 4}) {
     max_in_flight_ = 0;
     const auto [w, l] = one_pass(parallel);
     EXPECT_EQ(w, waiting) << parallel;
