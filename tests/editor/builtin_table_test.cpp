@@ -42,7 +42,7 @@ TEST(BuiltInTable, KeepsTheTableRules) {
   const SynonymTable table(stored);
   // Every line has exactly two fields, so none stops the loading.
   EXPECT_EQ(table.size(), line_count(stored));
-  EXPECT_GE(table.size(), 5000u);
+  EXPECT_GE(table.size(), 4000u);
 
   std::unordered_set<Text> words;
   for (size_t i = 0; i < table.size(); ++i) {

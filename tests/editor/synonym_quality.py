@@ -11,7 +11,8 @@ each character of the result came from. Against jieba's segmentation of each ori
   chain hits     replacements that fall inside text an earlier replacement put in
   damage rate    (boundary cuts + chain hits) / replacements, the fixed pairs excluded
   coverage       share of the rewritten text's characters that came from replacements
-Fails (exit 1) when damage is above 2% or coverage below 15%; exits 77 (skipped) without jieba.
+Fails (exit 1) when damage is above 2% or coverage below 15%, or when the highlighted view of a paragraph
+marks anything but the replacements; exits 77 (skipped) without jieba.
 """
 import argparse
 import collections
@@ -111,6 +112,7 @@ def main():
     total = Tally()
     by_domain = collections.OrderedDict()
     damaged = collections.Counter()
+    unfaithful = []
     for n, ((domain, original), trace) in enumerate(zip(paragraphs, traces), 1):
         tally = by_domain.setdefault(domain, Tally())
         bounds = word_boundaries(jieba, original)
@@ -138,6 +140,8 @@ def main():
                 print("%s: %s|%s (line %d) in paragraph %d: …%s…"
                       % (kind, r["word"], r["by"], r["pair"] + 1, n, original[max(0, at - 6):at + 6]))
             damaged[(kind, r["word"] + "|" + r["by"])] += 1
+        if not trace["preview_faithful"]:
+            unfaithful.append(n)
         final_origin = trace["origin"]
         for t in (tally, total):
             t.chars += len(final_origin)
@@ -154,6 +158,10 @@ def main():
             print("%4d %s %s" % (count, kind, pair))
 
     failed = bool(problems)
+    if unfaithful:
+        print("FAIL: the highlighted view marks more or less than the replacements in paragraph(s) %s"
+              % ", ".join(map(str, unfaithful)))
+        failed = True
     if total.damage() > MAX_DAMAGE:
         print("FAIL: damage rate %.2f%% is above %.0f%%" % (100 * total.damage(), 100 * MAX_DAMAGE))
         failed = True

@@ -3,6 +3,7 @@
 //   {"text": rewritten text,
 //    "origin": per character of the result: its character index in the input, or -(pair + 1) when the
 //              replacement of that pair (0-based table line) put it in,
+//    "preview_faithful": whether the highlighted view marks exactly the replacements, and nothing else,
 //    "replacements": [{"pair": p, "word": w, "by": v,
 //                      "origin": [the same tags for the characters the word matched]}, ...]}
 // The walk is the program's own reference walk; every result is checked against the production rewrite.
@@ -79,6 +80,9 @@ bool trace(const lv::SynonymTable& table, const Text& input, std::ostream& out) 
     for (size_t k = 0; k < width; ++k) tags[i + k] = unit;
     i += width;
   }
+  // Which replacement put each byte in (0: the input's own byte), to rebuild the highlighted view.
+  std::vector<long> instance(input.size(), 0);
+  long instances = 0;
   Text current = input;
   std::ostringstream replacements;
   bool first = true;
@@ -87,6 +91,7 @@ bool trace(const lv::SynonymTable& table, const Text& input, std::ostream& out) 
     const Text& replacement = table.replacement(step.pair);
     Text next;
     std::vector<long> next_tags;
+    std::vector<long> next_instance;
     size_t pos = 0;
     for (const size_t at : step.offsets) {
       replacements << (first ? "" : ",") << "{\"pair\":" << step.pair << ",\"word\":";
@@ -99,21 +104,38 @@ bool trace(const lv::SynonymTable& table, const Text& input, std::ostream& out) 
       first = false;
       next.append(current, pos, at - pos);
       next_tags.insert(next_tags.end(), tags.begin() + pos, tags.begin() + at);
+      next_instance.insert(next_instance.end(), instance.begin() + pos, instance.begin() + at);
       next.append(replacement);
       next_tags.insert(next_tags.end(), replacement.size(), -static_cast<long>(step.pair) - 1);
+      next_instance.insert(next_instance.end(), replacement.size(), ++instances);
       pos = at + word.size();
     }
     next.append(current, pos);
     next_tags.insert(next_tags.end(), tags.begin() + pos, tags.end());
+    next_instance.insert(next_instance.end(), instance.begin() + pos, instance.end());
     current = std::move(next);
     tags = std::move(next_tags);
+    instance = std::move(next_instance);
   }
   if (current != rewritten || rewritten != lv::substitute_synonyms(table, input)) return false;
+
+  // The preview is faithful when it is the rewritten text with each replacement that survived whole in
+  // the highlight markup, and nothing else marked.
+  Text expected_preview;
+  for (size_t i = 0; i < current.size();) {
+    size_t end = i + 1;
+    while (end < current.size() && instance[end] == instance[i]) ++end;
+    const std::string_view run = std::string_view(current).substr(i, end - i);
+    expected_preview += instance[i] ? lv::highlight_markup(run) : Text(run);
+    i = end;
+  }
+  const bool preview_faithful = expected_preview == lv::highlight_synonyms(table, input);
 
   out << "{\"text\":";
   put_json_string(out, lv::to_utf8(rewritten));
   out << ",\"origin\":";
   put_tags(out, unit_tags(current, tags, 0, current.size()));
+  out << ",\"preview_faithful\":" << (preview_faithful ? "true" : "false");
   out << ",\"replacements\":[" << replacements.str() << "]}\n";
   return true;
 }
