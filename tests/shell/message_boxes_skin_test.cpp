@@ -92,21 +92,6 @@ TEST(QtMessageBoxes, ButtonsAreTranslated) {
   install_qt_translations(QLocale(QLocale::Chinese, QLocale::China));
 }
 
-TEST(QtMessageBoxes, AWorkersMessageIsShownByTheGuiThreadWithoutHoldingTheWorker) {
-  QtMessageBoxes boxes;
-  SeenBox seen;
-  // The worker's call returns at once, before anybody answered (or the GUI thread even ran).
-  std::thread worker([&] { boxes.inform(G("账号“甲”登录已失效")); });
-  worker.join();
-  EXPECT_TRUE(seen.text.isEmpty());
-  answer_next_box(seen, QMessageBox::Ok);
-  QElapsedTimer waited;
-  waited.start();
-  while (seen.text.isEmpty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(seen.title, "信息：");
-  EXPECT_EQ(seen.text, "账号“甲”登录已失效");
-}
-
 TEST(Skin, ShiftsAreClampedToTheirRanges) {
   const struct {
     std::optional<int> hue, brightness;
@@ -136,6 +121,21 @@ TEST(Skin, ShiftsChangeTheThemeAndTextStaysReadable) {
   EXPECT_LT(skin_palette({0, -100}).color(QPalette::Window).lightness(), plain.color(QPalette::Window).lightness());
   apply_skin(0, 0);
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), plain.color(QPalette::Highlight));
+}
+
+TEST(QtMessageBoxes, AWorkersMessageIsShownByTheGuiThreadWithoutHoldingTheWorker) {
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  // The worker's call returns at once, before anybody answered (or the GUI thread even ran).
+  std::thread worker([&] { boxes.inform(G("账号“甲”登录已失效")); });
+  worker.join();
+  EXPECT_TRUE(seen.text.isEmpty());
+  answer_next_box(seen, QMessageBox::Ok);
+  QElapsedTimer waited;
+  waited.start();
+  while (seen.text.isEmpty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(seen.title, "信息：");
+  EXPECT_EQ(seen.text, "账号“甲”登录已失效");
 }
 
 }  // namespace
