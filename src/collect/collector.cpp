@@ -46,12 +46,6 @@ void with_kept_connections(const std::function<void()>& body) {
 Text num(long long n) { return std::to_string(n); }
 Text quoted(const Text& t) { return G("“") + t + G("”"); }
 
-Text clock_text(const LocalDateTime& t) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
-  return buf;
-}
-
 // What the activity log says of a refusal: the log row's reason, and which rule gave it.
 Text refusal_words(ArticleVerdict verdict) {
   switch (verdict) {
@@ -129,7 +123,7 @@ void Collector::run_passes() {
                            num(counts_.added) + G(" 篇，已拒绝 ") + num(counts_.refused) + G(" 篇，跳过 ") +
                            num(counts_.skipped) + G(" 篇"));
     const auto wait = kPassWaitMinutes * pace_.minute;
-    model_.set_text(ctl::状态栏_采集, G("采集：等待中，下一轮 ") + clock_text(to_local(now() + wait)));
+    model_.set_text(ctl::状态栏_采集, G("采集：等待中，下一轮 ") + hour_minute_text(to_local(now() + wait)));
     stoppable_wait(wait);
   }
 }

@@ -1,6 +1,7 @@
 #include "core/clock.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 
 namespace lv {
@@ -64,6 +65,12 @@ LocalDateTime from_calendar_seconds(std::int64_t seconds) {
   std::tm tm{};
   gmtime_r(&s, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+}
+
+std::string hour_minute_text(const LocalDateTime& t) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
+  return buf;
 }
 
 }  // namespace lv

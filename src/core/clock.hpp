@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // The one clock of the program, so that tests can put it at any date and hour.
 namespace lv {
@@ -26,5 +27,8 @@ LocalDateTime from_calendar_seconds(std::int64_t seconds);
 
 // A date-time of this machine's local clock as seconds since the Unix epoch (mktime).
 std::int64_t local_epoch_seconds(const LocalDateTime& t);
+
+// "HH:MM", as the status texts announce the next pass or post.
+std::string hour_minute_text(const LocalDateTime& t);
 
 }  // namespace lv

@@ -36,10 +36,7 @@ std::chrono::milliseconds minutes_of(std::int64_t minutes, std::chrono::millisec
 
 // The local clock time `minutes` from now, "14:05" ("7:00" before ten).
 Text clock_after(std::int64_t minutes) {
-  const LocalDateTime t = to_local(now() + std::chrono::minutes(std::min<std::int64_t>(minutes, kLongestWait)));
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d:%02d", t.hour, t.minute);
-  return buf;
+  return hour_minute_text(to_local(now() + std::chrono::minutes(std::min<std::int64_t>(minutes, kLongestWait))));
 }
 
 void note(const Text& text) { log_event("发文", text); }

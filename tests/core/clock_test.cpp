@@ -37,5 +37,12 @@ TEST(Clock, ToLocalKeepsMillisecondsBeforeTheEpoch) {
   EXPECT_EQ(t.millisecond, 999);
 }
 
+// The status bar's "next post at" reads like a clock: 04:07, not 4:7 or 4:07.
+TEST(Clock, HourMinuteTextIsZeroPadded) {
+  EXPECT_EQ(hour_minute_text({2026, 12, 13, 4, 7}), "04:07");
+  EXPECT_EQ(hour_minute_text({2026, 12, 13, 23, 59}), "23:59");
+  EXPECT_EQ(hour_minute_text({2026, 12, 13, 0, 0}), "00:00");
+}
+
 }  // namespace
 }  // namespace lv

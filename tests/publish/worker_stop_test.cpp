@@ -143,6 +143,7 @@ TEST_F(WorkerStopTest, PublisherStoppedAtManyPointsLeavesWholeRowsOnly) {
                              image_address("a.png") + "*----*" + image_address("b.png") + "*----*", ""});
     Collector collector(model, WorkerPace{1h});
     Publisher publisher(model, boxes_, collector, WorkerPace{20ms, 20ms});
+    const int registered_before = slow_->requests_for("/get_article");
     publisher.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
     const auto took = timed_stop([&] { publisher.stop(); });
@@ -150,17 +151,17 @@ TEST_F(WorkerStopTest, PublisherStoppedAtManyPointsLeavesWholeRowsOnly) {
     EXPECT_LT(took, 1000ms) << context;
     expect_rows_complete(model, context);
     expect_quiet_and_unlocked(model, context);
-    // A submission stopped after the platform accepted it is counted (the daily limit must hold) even
-    // when its state could no longer be written.
+    // Every post the platform accepted is recorded whole, wherever the stop fell: counted, marked,
+    // logged and registered.
     int successes = 0;
     for (int r = 0; r < 6; ++r) {
       const Text state = model.list(kWaitingList).cell(r, kArticleState);
       EXPECT_TRUE(state == G("等待上传") || state == "SUCCESS") << to_utf8(state) << " " << context;
       successes += state == "SUCCESS";
     }
-    EXPECT_GE(publisher.published_count(), successes) << context;
-    EXPECT_LE(publisher.published_count(), successes + 1) << context;
-    EXPECT_LE(model.list(ctl::超级列表框_发文日志).row_count(), successes) << context;
+    EXPECT_EQ(publisher.published_count(), successes) << context;
+    EXPECT_EQ(model.list(ctl::超级列表框_发文日志).row_count(), successes) << context;
+    EXPECT_EQ(slow_->requests_for("/get_article") - registered_before, successes) << context;
   }
 }
 
@@ -173,8 +174,7 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   collector.start();
   ASSERT_TRUE(wait_until([&] { return slow_->requests() >= 1; }));  // waiting for the registry
   EXPECT_LT(timed_stop([&] { collector.stop(); }), 500ms);
-  // The collector may have had several registry checks in flight; the ones it abandoned are all in.
-  std::this_thread::sleep_for(100ms);
+  // The collector may have had several checks in flight; the publisher's request is the next one.
   const int collector_requests = slow_->requests();
 
   model.set_text(ctl::编辑框_Cook, testing::kSandboxCookie);
@@ -186,8 +186,10 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   publisher.start();
   ASSERT_TRUE(wait_until([&] { return slow_->requests() > collector_requests; }));  // waiting for the network time
   EXPECT_LT(timed_stop([&] { publisher.stop(); }), 500ms);
+  // The post was accepted: the stop cut the time request short, and the log row has the local clock's time.
   EXPECT_EQ(model.list(kWaitingList).cell(0, kArticleState), "SUCCESS");
-  EXPECT_EQ(model.list(ctl::超级列表框_发文日志).row_count(), 0);  // its log row was never begun
+  ASSERT_EQ(model.list(ctl::超级列表框_发文日志).row_count(), 1);
+  EXPECT_EQ(model.list(ctl::超级列表框_发文日志).cell(0, 3), "SUCCESS");
 }
 
 TEST_F(WorkerStopTest, ClosingTheWindowEndsBothWorkers) {
