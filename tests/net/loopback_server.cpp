@@ -87,16 +87,28 @@ SSL_CTX* LoopbackServer::ssl_context() const {
   return https_ ? static_cast<httplib::SSLServer&>(*server_).ssl_context() : nullptr;
 }
 
-SilentServer::SilentServer() {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A listening socket on 127.0.0.1 and a free port; throws what it names when that cannot be had.
+int listen_on_loopback(int& port, const char* what) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listen_fd_, 16) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("silent server: cannot listen");
-  port_ = ntohs(addr.sin_port);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error(std::string(what) + ": cannot listen");
+  }
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+SilentServer::SilentServer() {
+  listen_fd_ = listen_on_loopback(port_, "silent server");
 }
 
 SilentServer::~SilentServer() { close(listen_fd_); }
@@ -109,15 +121,7 @@ RawHttpServer::RawHttpServer(std::string fixed_reply)
     : RawHttpServer(Reply([fixed_reply](const std::string&) { return fixed_reply; })) {}
 
 RawHttpServer::RawHttpServer(Reply reply) : reply_(std::move(reply)) {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listen_fd_, 16) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("raw server: cannot listen");
-  port_ = ntohs(addr.sin_port);
+  listen_fd_ = listen_on_loopback(port_, "raw server");
   thread_ = std::thread([this] { serve(); });
 }
 
