@@ -32,9 +32,16 @@ std::string one_line(const std::string& utf8) {
   return out;
 }
 
+// Appends to a regular file only: a FIFO in its place would block the start, a link could lead anywhere.
 std::FILE* open_owner_only(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   ::fchmod(fd, 0600);
   std::FILE* f = ::fdopen(fd, "a");
   if (!f) ::close(fd);
@@ -54,7 +61,8 @@ bool ActivityLog::open(const std::string& dir_utf8, std::uintmax_t rotate_bytes,
   file_ = nullptr;
   std::error_code ec;
   std::filesystem::create_directories(dir_utf8, ec);
-  ::chmod(dir_utf8.c_str(), 0700);
+  struct stat dir_stat {};
+  if (::lstat(dir_utf8.c_str(), &dir_stat) == 0 && S_ISDIR(dir_stat.st_mode)) ::chmod(dir_utf8.c_str(), 0700);
   dir_ = dir_utf8;
   rotate_bytes_ = rotate_bytes;
   kept_files_ = kept_files;

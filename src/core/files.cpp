@@ -11,8 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 
 #include "core/gbk.hpp"
 
@@ -20,15 +19,35 @@ namespace lv {
 
 std::filesystem::path fs_path(const Text& path) { return std::filesystem::path(to_utf8(path)); }
 
+// Only regular files are read: a FIFO or device put in place of a settings file must not hang the start.
 std::optional<ByteBuffer> read_file(const Text& path) {
-  std::ifstream in(fs_path(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  return ByteBuffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const int fd = ::open(to_utf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  ByteBuffer bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    else break;
+  }
+  ::close(fd);
+  return bytes;
 }
 
 namespace {
 
 constexpr std::string_view kTempMark = ".tmp";
+constexpr time_t kAbandonedAfterSeconds = 10 * 60;
 
 // "NAME.tmpPID-N" -> PID; 0 for any other name.
 pid_t temp_file_writer(std::string_view name) {
@@ -81,10 +100,15 @@ int remove_interrupted_writes(const Text& dir) {
   int removed = 0;
   while (dirent* e = ::readdir(handle)) {
     const pid_t writer = temp_file_writer(e->d_name);
-    if (writer == 0 || writer == ::getpid() || process_alive(writer)) continue;
+    if (writer == 0) continue;
     const std::string path = d + "/" + e->d_name;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A write takes milliseconds: an old leftover is abandoned even if its number now names another
+    // process (after a restart of the machine, say).
+    const bool old = ::time(nullptr) - st.st_mtime > kAbandonedAfterSeconds;
+    if (!old && (writer == ::getpid() || process_alive(writer))) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
   }
   ::closedir(handle);
   return removed;

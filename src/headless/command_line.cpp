@@ -83,6 +83,9 @@ CommandLine parse_command_line(int argc, char** argv, bool with_window, const st
   if (with_window) {
     o.dump_ui = parser.isSet(dump_ui);
     o.screenshots = parser.value(screenshots).toStdString();
+    // Each of these is a mode of its own: asked together, one would be dropped without a word.
+    if (int(o.headless) + int(o.dump_ui) + int(!o.screenshots.empty()) > 1)
+      return fail(QStringLiteral("--headless, --dump-ui and --screenshots do not go together"));
   }
   return out;
 }

@@ -104,6 +104,9 @@ int run_headless(const ModeOptions& options, int argc, char** argv) {
     return fail("no author category \"" + options.category + "\" in " + to_utf8(program_path("/data/")));
   }
   load_category_authors(model);
+  // Nobody can type a setting here: a missing one (first start, or a start cut short) takes its default,
+  // or an empty daily limit would read 0 and end every run before its first post.
+  fill_missing_posting_settings();
   load_posting_settings(model);
   load_synonym_table();
   load_accounts(model);

@@ -92,6 +92,13 @@ void Publisher::show_status(const Text& tail) {
                                          std::to_string(daily_limit()) + tail);
 }
 
+bool Publisher::has_waiting_row() const {
+  const ReportList& waiting = model_.list(kWaitingList);
+  for (int r = 0; r < waiting.row_count(); ++r)
+    if (waiting.cell(r, kArticleState) == waiting_state()) return true;
+  return false;
+}
+
 bool Publisher::running() const {
   std::lock_guard lock(control_);
   return is_thread_running(worker_) && !ended_itself_;
@@ -166,7 +173,6 @@ void Publisher::run() {
     const int turns = waiting.row_count();
     bool submitted = false;
     int posted = 0, refused = 0, skipped = 0;
-    show_status({});
     for (int turn = 0; turn < turns; ++turn) {
       check_stop();
       if (daily_limit() == published_count_.load()) reach_daily_limit();
@@ -186,6 +192,7 @@ void Publisher::run() {
           note(G("跳过") + quoted(cells[kArticleTitle]) + G("：标题已发布过"));
           ++skipped;
         } else {
+          if (!submitted) show_status({});  // the "next post" time has come
           last_result = publish_row(row, cells, ticked, login_checked);
           submitted = true;
           ++(last_result == kSuccess ? posted : refused);
@@ -203,7 +210,8 @@ void Publisher::run() {
       note(G("第") + std::to_string(pass) + G("轮结束：发布 ") + std::to_string(posted) + G(" 篇，被拒 ") +
            std::to_string(refused) + G(" 篇，跳过重复 ") + std::to_string(skipped) + G(" 篇"));
     const std::int64_t pass_wait = leading_integer(model_.text(ctl::编辑框_发文_处理_延迟));
-    show_status(G("，下一篇 ") + clock_after(pass_wait));
+    // Nothing to post and no pass wait: say so once, instead of announcing a "next post" at every idle pause.
+    show_status(pass_wait > 0 || has_waiting_row() ? G("，下一篇 ") + clock_after(pass_wait) : G("，等待新文章"));
     // With no pass wait and nothing to post, the list would be re-read without pause.
     stoppable_wait(pass_wait == 0 && !submitted ? pace_.idle_pause : minutes_of(pass_wait, pace_.minute));
   }

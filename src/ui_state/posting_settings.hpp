@@ -15,8 +15,8 @@ extern const char* const kPostingSettingBoxes[3];
 void load_posting_settings(WindowModel& model);
 
 // Stores 30, 100 and 0 for whichever of the three keys the file lacks, in one write; a key already there
-// (even empty) is kept. For program directories the system prepares itself (sandbox mode), where an
-// empty daily limit would stop publishing at once.
+// (even empty) is kept. For runs where nobody can type a setting (headless, and the sandbox's own
+// directories), where an empty daily limit would stop publishing at once.
 void fill_missing_posting_settings();
 
 // Content-changed handler of one of the three boxes: stores the box's whole text, unconverted. A name that

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +42,20 @@ TEST_F(ActivityLogTest, OneUtf8LinePerEventInAnOwnerOnlyFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat((dir_ / "logs").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// What is found in the log's place is left alone: no open that waits for a FIFO's reader, no chmod of a file.
+TEST_F(ActivityLogTest, SomethingElseInTheLogsPlaceIsNotOpenedNorChanged) {
+  std::filesystem::create_directories(dir_ / "fifo");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo" / "lumvarra.log").c_str(), 0644), 0);
+  EXPECT_FALSE(log_.open((dir_ / "fifo").string()));
+  std::ofstream(dir_ / "logs") << "x";
+  ::chmod((dir_ / "logs").c_str(), 0644);
+  EXPECT_FALSE(log_.open((dir_ / "logs").string()));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "logs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  log_.write("采集", G("无处可写"));  // nothing open: nothing happens
 }
 
 TEST_F(ActivityLogTest, RotatesAtTheLimitAndKeepsThreeOldFiles) {

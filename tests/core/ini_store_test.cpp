@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -180,15 +181,25 @@ TEST_F(IniStore, LeftoversOfInterruptedWritesAreRemovedWhenTheirWriterIsGone) {
       {"user.ini.tmp" + dead_pid + "-17", true},
       {"settings.ini.tmp" + own_pid + "-3", false},  // a write of this process, in flight
       {"settings.ini.tmp1-0", false},                // its writer is still running
+      {"old.ini.tmp1-0", true},                      // an hour old: abandoned, whoever has number 1 now
       {"settings.ini", false},
       {"notes.tmp", false},
       {"a.tmp" + dead_pid, false},
       {"a.tmp" + dead_pid + "-x", false},
   };
   for (const auto& f : files) std::ofstream(dir_ / f.name) << "x";
-  EXPECT_EQ(remove_interrupted_writes(dir()), 2);
+  std::filesystem::last_write_time(dir_ / "old.ini.tmp1-0",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_EQ(remove_interrupted_writes(dir()), 3);
   for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir_ / f.name), !f.removed) << f.name;
   EXPECT_EQ(remove_interrupted_writes(dir() + "/missing"), 0);
+}
+
+// A FIFO put where a settings file belongs reads as a missing file; it must not hang the start.
+TEST_F(IniStore, AFifoInPlaceOfTheFileReadsAsMissing) {
+  ASSERT_EQ(::mkfifo(to_utf8(file()).c_str(), 0600), 0);
+  EXPECT_FALSE(read_file(file()));
+  EXPECT_EQ(ini_read(file(), "s", "k", "d"), "d");
 }
 
 TEST_F(IniStore, UserFilesAreReadableByTheirOwnerOnly) {

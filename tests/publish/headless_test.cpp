@@ -245,8 +245,8 @@ TEST_F(HeadlessTest, CategoryAccountAndWindowComeFromTheCommandLine) {
   const Text home_text = home.string();
   ini_write(home_text + "/user/demo-user.ini", G("用户信息"), G("用户名称"), "demo-user");
   ini_write(home_text + "/user/demo-user.ini", G("用户信息"), G("用户cook"), testing::kSandboxCookie);
-  for (const auto& [key, value] : {std::pair{"发文频率过高", "30"}, {"每天发文上限", "100"}, {"发文处理已有文章后", "0"}})
-    ini_write(home_text + G("/软件配置.ini"), G("发文设置"), G(key), value);
+  // Settings cut short by a kill during a first start: the missing daily limit must not read 0.
+  ini_write(home_text + G("/软件配置.ini"), G("发文设置"), G("发文频率过高"), "30");
 
   Headless run({"--headless", "--home", home.string(), "--category", "mine", "--account", "demo-user", "--window", "30"});
   ASSERT_TRUE(run.read_until([](const auto& lines) { return count_kind(lines, "published") == 1; }))

@@ -417,6 +417,21 @@ TEST_F(PublisherLoopTest, TheStatusBarTellsWhatThePublisherDoesAndWaitsFor) {
   EXPECT_EQ(status(), G("发文：空闲"));
 }
 
+// An idle publisher says once that it waits for articles; headless prints every change, so a status that
+// flips at each idle pause would fill its output.
+TEST_F(PublisherLoopTest, AnIdlePublisherSaysOnceThatItWaitsForArticles) {
+  std::atomic<int> changes{0};
+  model_.set_listener([&](const std::string& name) { changes += name == ctl::状态栏_发文; });
+  Publisher publisher(model_, boxes_, collector_, WorkerPace{20ms, 20ms}, platform_.steps());
+  publisher.start();
+  ASSERT_TRUE(wait_until([&] { return model_.text(ctl::状态栏_发文) == G("发文：今日已发 0/100，等待新文章"); }))
+      << to_utf8(model_.text(ctl::状态栏_发文));
+  std::this_thread::sleep_for(300ms);  // some fifteen idle passes
+  publisher.stop();
+  model_.set_listener(nullptr);
+  EXPECT_LE(changes.load(), 4);  // started, waiting, (stopped)
+}
+
 TEST_F(PublisherLoopTest, NothingToPostWithoutPassWaitPausesBeforeTheNextPass) {
   model_.set_checked(ctl::选择框_发布被选中, true);
   const WorkerPace pace{20ms, 300ms};

@@ -78,6 +78,7 @@ TEST_F(CommandLineTest, MistakesGiveTheUsageAndExitCode2) {
       {"lumvarra", {"--headless", "--window", "soon"}, "--window"},
       {"lumvarra", {"--headless", "extra"}, "extra"},
       {"lumvarra-headless", {"--dump-ui"}, "dump-ui"},
+      {"lumvarra", {"--headless", "--dump-ui"}, "do not go together"},
       {"lumvarra-headless", {"--category"}, "category"},
   };
   for (const auto& c : cases) {
