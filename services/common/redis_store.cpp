@@ -62,7 +62,9 @@ struct RedisStore::Link {
   }
 };
 
-RedisStore::RedisStore(RedisAddress address, unsigned connections) : address_(std::move(address)) {
+RedisStore::RedisStore(RedisAddress address, unsigned connections, std::size_t remembered)
+    : address_(std::move(address)),
+      known_(remembered ? std::make_unique<RememberedTitles>(remembered) : nullptr) {
   admin_ = std::make_unique<Link>(address_);
   for (unsigned i = 0; i < std::max(1u, connections); ++i) links_.push_back(std::make_unique<Link>(address_));
   for (auto& link : links_) workers_.emplace_back([this, l = link.get()] { work(*l); });
@@ -75,6 +77,11 @@ RedisStore::~RedisStore() {
   }
   cv_.notify_all();
   for (auto& w : workers_) w.join();
+}
+
+std::optional<StoreAnswer> RedisStore::check_now(std::string_view key) {
+  if (known_ && known_->recalls(key)) return StoreAnswer::yes;
+  return std::nullopt;
 }
 
 void RedisStore::check(std::string key, StoreDone done) {
@@ -166,6 +173,10 @@ void RedisStore::run_batch(Link& link, std::vector<Request>& batch) {
       } else {
         a = reply->type == REDIS_REPLY_STRING ? StoreAnswer::yes : StoreAnswer::unavailable;
       }
+      // Registered now or before: either way the title exists for good.
+      if (known_ && r.op != Op::feedback && a != StoreAnswer::unavailable &&
+          (r.op == Op::register_title || a == StoreAnswer::yes))
+        known_->remember(r.a);
       r.done(a);
     }
     if (answered == batch.size()) return;

@@ -17,7 +17,9 @@ struct RedisAddress {
 std::optional<RedisAddress> parse_redis_address(std::string_view text);
 
 // Throws std::runtime_error for an address it cannot use. connections: how
-// many connections to the store work at once.
-std::unique_ptr<TitleStore> open_store(std::string_view address, unsigned connections = 2);
+// many connections to the store work at once; remembered: slots for titles
+// known to exist (0: none).
+std::unique_ptr<TitleStore> open_store(std::string_view address, unsigned connections = 2,
+                                       std::size_t remembered = std::size_t{1} << 18);
 
 }  // namespace lv::services
