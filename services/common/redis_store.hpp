@@ -37,6 +37,8 @@ class RedisStore final : public TitleStore {
 
   std::optional<StoreAnswer> check_now(std::string_view key) override;
   void check(std::string key, StoreDone done) override;
+  // Its own connection to Redis; one pipeline per run().
+  std::unique_ptr<CheckBatch> check_batch() override;
   void register_title(std::string key, std::string peer, StoreDone done) override;
   void add_feedback(std::string data, std::string qq, std::string peer, StoreDone done) override;
   std::size_t title_count() override;
@@ -54,6 +56,7 @@ class RedisStore final : public TitleStore {
     StoreDone done;
   };
   struct Link;
+  class Batch;
 
   void enqueue(Request r);
   void work(Link& link);

@@ -92,8 +92,23 @@ struct Connection {
   Reply reply = Reply::ok;
 };
 
+namespace {
+// The batch of checks of the event loop running on this thread, when the
+// store answers checks in batches.
+thread_local CheckBatch* loop_batch = nullptr;
+}  // namespace
+
 struct RegistryFrontEnd::Impl {
   TitleStore& store;
+  // With a store that answers checks in batches, each event loop runs on a
+  // thread of ours: after each round the checks it brought go to the store
+  // in one exchange, answered on that same thread.
+  struct Loop {
+    std::unique_ptr<CheckBatch> batch;
+    std::thread thread;
+  };
+  std::vector<Loop> loops;
+  std::atomic<bool> running{true};
   // One event loop per thread; new connections are dealt to them in turn by
   // one accepting thread (event loops sharing the listening socket would let
   // one of them take nearly every connection).
@@ -251,12 +266,18 @@ struct RegistryFrontEnd::Impl {
     conn.phase = Connection::waiting;
     ++owed;
     MHD_suspend_connection(c);
-    run_plan(store, plan, peer_of(c), [this, c, &conn](Reply r) {
+    auto finish = [this, c, &conn](Reply r) {
       conn.reply = r;
       conn.phase = Connection::answered;
       MHD_resume_connection(c);
       --owed;
-    });
+    };
+    if (plan.kind == RegistryPlan::Kind::check && loop_batch) {
+      loop_batch->add(std::string(plan.key),
+                      [plan, finish](StoreAnswer a) { finish(reply_for(plan, a)); });
+    } else {
+      run_plan(store, plan, peer_of(c), std::move(finish));
+    }
     return MHD_YES;
   }
 
@@ -339,8 +360,9 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
   // Each event loop keeps its share of the connection limit; connections are
   // dealt evenly.
   const auto share = [threads](unsigned limit) { return limit ? std::max(1u, (limit + threads - 1) / threads) : 0u; };
-  const unsigned flags =
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO | MHD_USE_NO_LISTEN_SOCKET;
+  const bool batched = store.check_batch() != nullptr;
+  const unsigned flags = (batched ? MHD_USE_EPOLL : MHD_USE_EPOLL_INTERNAL_THREAD) | MHD_ALLOW_SUSPEND_RESUME |
+                         MHD_USE_TURBO | MHD_USE_NO_LISTEN_SOCKET;
   std::vector<MHD_OptionItem> items{
       {MHD_OPTION_CONNECTION_LIMIT, share(options.connection_limit), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_seconds, nullptr},
@@ -359,6 +381,24 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
     }
     impl_->daemons.push_back(d);
   }
+  if (batched) {
+    impl_->loops.resize(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      auto& loop = impl_->loops[i];
+      loop.batch = store.check_batch();
+      loop.thread = std::thread([impl = impl_.get(), d = impl_->daemons[i], batch = loop.batch.get()] {
+        loop_batch = batch;
+        while (impl->running) {
+          MHD_run_wait(d, 5);
+          if (!batch->empty()) {
+            batch->run();
+            MHD_run(d);
+          }
+        }
+        loop_batch = nullptr;
+      });
+    }
+  }
   impl_->acceptor = std::thread([impl = impl_.get()] { accept_loop(*impl); });
 }
 
@@ -372,6 +412,8 @@ void RegistryFrontEnd::stop() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (impl_->owed > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  impl_->running = false;
+  for (auto& loop : impl_->loops) loop.thread.join();
   for (auto* d : impl_->daemons) MHD_stop_daemon(d);
   impl_->daemons.clear();
 }

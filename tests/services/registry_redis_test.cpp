@@ -133,12 +133,16 @@ TEST_F(SharedRedis, TitlesKnownToExistAreAnsweredWhileRedisIsDownUnknownOnesAreN
     EXPECT_EQ(c->Get("/get_article?title=" + key_of(1))->status, 503);  // a write always asks Redis
   }
   redis_->start();
-  // Front ends try Redis again after a short pause.
-  std::string answer;
-  for (int i = 0; i < 50 && answer != "ok"; ++i, std::this_thread::sleep_for(100ms))
-    if (const auto r = a.Get("/get_article?title=" + key_of(2))) answer = r->body;
-  ASSERT_EQ(answer, "ok");
-  EXPECT_EQ(b.Get("/get_verification?title=" + key_of(2))->body, "存在");
+  // Each front end tries Redis again after a short pause.
+  const auto once_back = [](httplib::Client& c, const std::string& target) {
+    for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(100ms)) {
+      const auto r = c.Get(target);
+      if (r && r->status != 503) return r->body;
+    }
+    return std::string("still unavailable");
+  };
+  ASSERT_EQ(once_back(a, "/get_article?title=" + key_of(2)), "ok");
+  EXPECT_EQ(once_back(b, "/get_verification?title=" + key_of(2)), "存在");
 }
 
 }  // namespace
