@@ -30,7 +30,7 @@ class RedisStore final : public TitleStore {
   // unavailable.
   // remembered: slots for titles known to exist (0: ask Redis every time).
   explicit RedisStore(RedisAddress address, unsigned connections = 2,
-                      std::size_t remembered = kDefaultRemembered);
+                      std::size_t remembered = kDefaultRememberedTitles);
   ~RedisStore() override;
   RedisStore(const RedisStore&) = delete;
   RedisStore& operator=(const RedisStore&) = delete;
@@ -46,7 +46,6 @@ class RedisStore final : public TitleStore {
 
   static constexpr const char* kTitlePrefix = "lumvarra:title:";
   static constexpr const char* kFeedbackStream = "lumvarra:feedback";
-  static constexpr std::size_t kDefaultRemembered = std::size_t{1} << 18;
 
  private:
   enum class Op { check, register_title, feedback };

@@ -35,7 +35,7 @@ struct Options {
   std::string db = "lumvarra-registry.sqlite";
   std::string store;
   unsigned store_connections = 2;
-  unsigned remembered_titles = 1u << 18;
+  unsigned remembered_titles = lv::services::kDefaultRememberedTitles;
   lv::services::FrontEndOptions front{.per_address_limit = 256};
 };
 
