@@ -110,10 +110,9 @@ struct RegistryFrontEnd::Impl {
   TitleStore& store;
   // With a store that answers checks in batches, each event loop runs on a
   // thread of ours: after each round the checks it brought go to the store
-  // in one exchange, answered on that same thread.
-  // The library's own wake-up does not reach a loop driven from outside, so
-  // each has an eventfd for connections handed to it or resumed from other
-  // threads.
+  // in one exchange, answered on that same thread. The library's own wake-up
+  // does not reach a loop driven from outside, so each has an eventfd for
+  // connections handed to it or resumed from other threads.
   struct Loop {
     std::unique_ptr<CheckBatch> batch;
     // Accepted sockets the loop hands to the library itself: it may only be
@@ -462,6 +461,7 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
             MHD_run(d);
           }
         }
+        MHD_run(d);  // the last answers owed go out
         loop_batch = nullptr;
         loop_wake = -1;
         std::lock_guard lock(loop.accepted_mutex);
@@ -487,6 +487,7 @@ void RegistryFrontEnd::stop() {
   while (impl_->owed > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   impl_->running = false;
+  for (auto& loop : impl_->loops) wake_loop(loop->wake);
   for (auto& loop : impl_->loops) loop->thread.join();
   for (auto* d : impl_->daemons) MHD_stop_daemon(d);
   impl_->daemons.clear();
