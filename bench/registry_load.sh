@@ -9,7 +9,8 @@
 #   anchor  nginx answering a fixed reply, kept-open connections (wrk)
 #   anchor  redis-server --appendfsync always doing SADD (redis-benchmark)
 #   SQLite store:            registrations of new titles, then title checks
-#   --store redis://:        the same two against that Redis
+#   --store redis://:        the same two against that Redis, and checks of
+#                            titles nobody registered (each one asks Redis)
 #   two front ends, one Redis: the same two, half the connections on each
 # and prints requests per second and the 99th percentile latency of each, with
 # the ratio to its anchor and the target it is held to. Checks are sent over
@@ -99,10 +100,11 @@ request = function()
   return wrk.format("GET", string.format("/get_article?title=%08x%024x", tid, n))
 end
 LUA
-# Checks over the keys the first registration slice made and unknown ones.
+# Checks over the keys the first registration slice made and unknown ones
+# (CHECK_BASE=200: keys nobody registers).
 cat >"$work/check.lua" <<'LUA'
 local threads = 0
-function setup(thread) threads = threads + 1; thread:set("tid", 100 + threads) end
+function setup(thread) threads = threads + 1; thread:set("tid", (tonumber(os.getenv("CHECK_BASE")) or 100) + threads) end
 local n = 0
 request = function()
   n = n + 1
@@ -214,7 +216,16 @@ start_registry redis-a --store "redis://127.0.0.1:$redis_port"
 redis_a=$started
 redis_a_pid=$started_pid
 compare "Redis: registrations of new titles" anchor_sadd "$redis_pid" "$started_pid $redis_pid" 0.5 20 register.lua "http://127.0.0.1:$redis_a"
+# The Redis registrations above made keys of their own; register half of the
+# keys the checks ask for (the SQLite store's first slice left about as many),
+# so that these checks, like the SQLite ones, meet known and unknown titles.
+awk 'BEGIN { for (t = 101; t <= 102; t++) for (n = 0; n < 20000; n++) printf "SET lumvarra:title:%08x%024x seeded NX\r\n", t, n }' |
+  redis-cli -p "$redis_port" --pipe >/dev/null
 compare "Redis: title checks, kept-open" anchor_nginx "$nginx_pid" "$started_pid $redis_pid" 0.6 5 check.lua "http://127.0.0.1:$redis_a"
+# Every check asks Redis: titles nobody registered (a front end remembers only
+# titles known to exist).
+CHECK_BASE=200 compare "Redis: checks of unregistered titles" anchor_nginx "$nginx_pid" "$started_pid $redis_pid" 0.6 5 \
+  check.lua "http://127.0.0.1:$redis_a"
 # The same, with Redis's share of the CPU apart (the front end's is the rest).
 [ -z "${TRACE:-}" ] || compare "Redis: title checks, Redis's CPU only" anchor_nginx "$nginx_pid" "$redis_pid" - - \
   check.lua "http://127.0.0.1:$redis_a"
@@ -224,6 +235,8 @@ redis_b=$started
 compare "Redis, two front ends: registrations" anchor_sadd "$redis_pid" "$redis_a_pid $started_pid $redis_pid" 0.5 20 \
   register.lua "http://127.0.0.1:$redis_a" "http://127.0.0.1:$redis_b"
 compare "Redis, two front ends: title checks" anchor_nginx "$nginx_pid" "$redis_a_pid $started_pid $redis_pid" 0.6 5 \
+  check.lua "http://127.0.0.1:$redis_a" "http://127.0.0.1:$redis_b"
+CHECK_BASE=200 compare "Redis, two front ends: unregistered" anchor_nginx "$nginx_pid" "$redis_a_pid $started_pid $redis_pid" 0.6 5 \
   check.lua "http://127.0.0.1:$redis_a" "http://127.0.0.1:$redis_b"
 
 # The registrations were kept, and the two front ends share them.

@@ -28,7 +28,11 @@ struct RedisStore::Link {
   redisContext* c = nullptr;
   std::chrono::steady_clock::time_point next_try{};
 
+  timeval connect_timeout{1, 0}, command_timeout{2, 0};
+
   explicit Link(const RedisAddress& a) : address(a) {}
+  Link(const RedisAddress& a, timeval connect, timeval command)
+      : address(a), connect_timeout(connect), command_timeout(command) {}
   ~Link() { drop(); }
   void drop() {
     if (c) redisFree(c);
@@ -43,12 +47,12 @@ struct RedisStore::Link {
     const auto now = std::chrono::steady_clock::now();
     if (now < next_try) return nullptr;
     next_try = now + kRetryPause;
-    c = redisConnectWithTimeout(address.host.c_str(), address.port, timeval{1, 0});
+    c = redisConnectWithTimeout(address.host.c_str(), address.port, connect_timeout);
     if (!c || c->err) {
       drop();
       return nullptr;
     }
-    redisSetTimeout(c, timeval{2, 0});
+    redisSetTimeout(c, command_timeout);
     if (address.db != 0) {
       const auto db = std::to_string(address.db);
       const char* argv[] = {"SELECT", db.c_str()};
@@ -62,7 +66,9 @@ struct RedisStore::Link {
   }
 };
 
-RedisStore::RedisStore(RedisAddress address, unsigned connections) : address_(std::move(address)) {
+RedisStore::RedisStore(RedisAddress address, unsigned connections, std::size_t remembered)
+    : address_(std::move(address)),
+      known_(remembered ? std::make_unique<RememberedTitles>(remembered) : nullptr) {
   admin_ = std::make_unique<Link>(address_);
   for (unsigned i = 0; i < std::max(1u, connections); ++i) links_.push_back(std::make_unique<Link>(address_));
   for (auto& link : links_) workers_.emplace_back([this, l = link.get()] { work(*l); });
@@ -75,6 +81,44 @@ RedisStore::~RedisStore() {
   }
   cv_.notify_all();
   for (auto& w : workers_) w.join();
+}
+
+// Runs on an event loop, whose other clients wait while it does: a Redis that
+// cannot be reached or does not answer is given up on sooner than by the
+// store's own threads.
+class RedisStore::Batch final : public CheckBatch {
+ public:
+  explicit Batch(RedisStore& store) : store_(store), link_(store.address_, {0, 200'000}, {1, 0}) {}
+  void add(std::string key, StoreDone done) override {
+    requests_.push_back({Op::check, std::move(key), {}, {}, std::move(done)});
+  }
+  bool empty() const override { return requests_.empty(); }
+  void run() override {
+    if (requests_.size() > kMaxPipeline) {
+      // Longer rounds go in several pipelines.
+      std::vector<Request> part;
+      for (auto& r : requests_) {
+        part.push_back(std::move(r));
+        if (part.size() == kMaxPipeline) store_.run_batch(link_, part), part.clear();
+      }
+      if (!part.empty()) store_.run_batch(link_, part);
+    } else {
+      store_.run_batch(link_, requests_);
+    }
+    requests_.clear();
+  }
+
+ private:
+  RedisStore& store_;
+  Link link_;
+  std::vector<Request> requests_;
+};
+
+std::unique_ptr<CheckBatch> RedisStore::check_batch() { return std::make_unique<Batch>(*this); }
+
+std::optional<StoreAnswer> RedisStore::check_now(std::string_view key) {
+  if (known_ && known_->recalls(key)) return StoreAnswer::yes;
+  return std::nullopt;
 }
 
 void RedisStore::check(std::string key, StoreDone done) {
@@ -166,6 +210,10 @@ void RedisStore::run_batch(Link& link, std::vector<Request>& batch) {
       } else {
         a = reply->type == REDIS_REPLY_STRING ? StoreAnswer::yes : StoreAnswer::unavailable;
       }
+      // Registered now or before: either way the title exists for good.
+      if (known_ && r.op != Op::feedback && a != StoreAnswer::unavailable &&
+          (r.op == Op::register_title || a == StoreAnswer::yes))
+        known_->remember(r.a);
       r.done(a);
     }
     if (answered == batch.size()) return;

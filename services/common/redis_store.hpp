@@ -6,6 +6,9 @@
 // syncing its append-only file before it answers, an answered registration is
 // durable. When Redis cannot be reached every request is answered as
 // unavailable, never guessed, and the connection is tried again.
+// A title is never removed once registered, so titles known to exist are
+// remembered and checked again without asking Redis; an unknown title is
+// always asked, since another front end may have registered it since.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "store_address.hpp"
+#include "title_digest.hpp"
 #include "title_store.hpp"
 
 struct redisContext;
@@ -24,12 +28,17 @@ class RedisStore final : public TitleStore {
  public:
   // Does not wait for Redis: requests made while it is away are answered as
   // unavailable.
-  explicit RedisStore(RedisAddress address, unsigned connections = 2);
+  // remembered: slots for titles known to exist (0: ask Redis every time).
+  explicit RedisStore(RedisAddress address, unsigned connections = 2,
+                      std::size_t remembered = kDefaultRememberedTitles);
   ~RedisStore() override;
   RedisStore(const RedisStore&) = delete;
   RedisStore& operator=(const RedisStore&) = delete;
 
+  std::optional<StoreAnswer> check_now(std::string_view key) override;
   void check(std::string key, StoreDone done) override;
+  // Its own connection to Redis; one pipeline per run().
+  std::unique_ptr<CheckBatch> check_batch() override;
   void register_title(std::string key, std::string peer, StoreDone done) override;
   void add_feedback(std::string data, std::string qq, std::string peer, StoreDone done) override;
   std::size_t title_count() override;
@@ -46,6 +55,7 @@ class RedisStore final : public TitleStore {
     StoreDone done;
   };
   struct Link;
+  class Batch;
 
   void enqueue(Request r);
   void work(Link& link);
@@ -60,6 +70,7 @@ class RedisStore final : public TitleStore {
   std::vector<std::thread> workers_;
   std::mutex admin_mutex_;
   std::unique_ptr<Link> admin_;
+  std::unique_ptr<RememberedTitles> known_;
 };
 
 }  // namespace lv::services

@@ -8,6 +8,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,8 +94,47 @@ struct Connection {
   Reply reply = Reply::ok;
 };
 
+namespace {
+// The batch of checks of the event loop running on this thread, when the
+// store answers checks in batches.
+thread_local CheckBatch* loop_batch = nullptr;
+// What wakes that event loop (an eventfd), -1 elsewhere.
+thread_local int loop_wake = -1;
+
+void wake_loop(int fd) {
+  if (fd >= 0) ::eventfd_write(fd, 1);
+}
+}  // namespace
+
 struct RegistryFrontEnd::Impl {
   TitleStore& store;
+  // With a store that answers checks in batches, each event loop runs on a
+  // thread of ours: after each round the checks it brought go to the store
+  // in one exchange, answered on that same thread. The library's own wake-up
+  // does not reach a loop driven from outside, so each has an eventfd for
+  // connections handed to it or resumed from other threads.
+  struct Loop {
+    std::unique_ptr<CheckBatch> batch;
+    // Accepted sockets the loop hands to the library itself: it may only be
+    // given connections from the thread that drives it.
+    struct Accepted {
+      int fd;
+      sockaddr_storage addr;
+      socklen_t len;
+      std::string key;
+    };
+    std::mutex accepted_mutex;
+    std::vector<Accepted> accepted;
+    int wake = -1;
+    int epoll = -1;
+    std::thread thread;
+    ~Loop() {
+      if (wake >= 0) ::close(wake);
+      if (epoll >= 0) ::close(epoll);
+    }
+  };
+  std::vector<std::unique_ptr<Loop>> loops;
+  std::atomic<bool> running{true};
   // One event loop per thread; new connections are dealt to them in turn by
   // one accepting thread (event loops sharing the listening socket would let
   // one of them take nearly every connection).
@@ -251,12 +292,19 @@ struct RegistryFrontEnd::Impl {
     conn.phase = Connection::waiting;
     ++owed;
     MHD_suspend_connection(c);
-    run_plan(store, plan, peer_of(c), [this, c, &conn](Reply r) {
+    auto finish = [this, c, &conn, wake = loop_wake](Reply r) {
       conn.reply = r;
       conn.phase = Connection::answered;
       MHD_resume_connection(c);
+      if (loop_wake != wake) wake_loop(wake);
       --owed;
-    });
+    };
+    if (plan.kind == RegistryPlan::Kind::check && loop_batch) {
+      loop_batch->add(std::string(plan.key),
+                      [plan, finish](StoreAnswer a) { finish(reply_for(plan, a)); });
+    } else {
+      run_plan(store, plan, peer_of(c), std::move(finish));
+    }
     return MHD_YES;
   }
 
@@ -324,9 +372,17 @@ static void accept_loop(RegistryFrontEnd::Impl& impl) {
         continue;
       }
       // Takes the socket over and closes it when it cannot serve it (limits).
-      if (MHD_add_connection(impl.daemons[next++ % impl.daemons.size()], fd, reinterpret_cast<sockaddr*>(&addr), len) !=
-          MHD_YES)
+      const std::size_t i = next++ % impl.daemons.size();
+      if (!impl.loops.empty()) {
+        auto& loop = *impl.loops[i];
+        {
+          std::lock_guard lock(loop.accepted_mutex);
+          loop.accepted.push_back({fd, addr, len, key});
+        }
+        wake_loop(loop.wake);
+      } else if (MHD_add_connection(impl.daemons[i], fd, reinterpret_cast<sockaddr*>(&addr), len) != MHD_YES) {
         impl.release(key);
+      }
     }
   }
 }
@@ -339,8 +395,9 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
   // Each event loop keeps its share of the connection limit; connections are
   // dealt evenly.
   const auto share = [threads](unsigned limit) { return limit ? std::max(1u, (limit + threads - 1) / threads) : 0u; };
-  const unsigned flags =
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO | MHD_USE_NO_LISTEN_SOCKET;
+  const bool batched = store.check_batch() != nullptr;
+  const unsigned flags = (batched ? MHD_USE_EPOLL : MHD_USE_EPOLL_INTERNAL_THREAD) | MHD_ALLOW_SUSPEND_RESUME |
+                         MHD_USE_TURBO | MHD_USE_NO_LISTEN_SOCKET;
   std::vector<MHD_OptionItem> items{
       {MHD_OPTION_CONNECTION_LIMIT, share(options.connection_limit), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_seconds, nullptr},
@@ -359,6 +416,63 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
     }
     impl_->daemons.push_back(d);
   }
+  if (batched) {
+    for (unsigned i = 0; i < threads; ++i) {
+      auto& loop = *impl_->loops.emplace_back(std::make_unique<Impl::Loop>());
+      loop.batch = store.check_batch();
+      auto* const d = impl_->daemons[i];
+      loop.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+      loop.epoll = ::epoll_create1(EPOLL_CLOEXEC);
+      const auto* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_EPOLL_FD);
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      if (loop.wake < 0 || loop.epoll < 0 || !info || ::epoll_ctl(loop.epoll, EPOLL_CTL_ADD, loop.wake, &ev) != 0 ||
+          ::epoll_ctl(loop.epoll, EPOLL_CTL_ADD, info->epoll_fd, &ev) != 0) {
+        ::close(socket.fd);
+        throw std::runtime_error("the HTTP server did not start: " + errno_text());
+      }
+    }
+    for (unsigned i = 0; i < threads; ++i) {
+      auto& loop = *impl_->loops[i];
+      loop.thread = std::thread([impl = impl_.get(), d = impl_->daemons[i], &loop] {
+        loop_batch = loop.batch.get();
+        loop_wake = loop.wake;
+        epoll_event events[2];
+        while (impl->running) {
+          MHD_UNSIGNED_LONG_LONG next_ms = 100;
+          if (MHD_get_timeout(d, &next_ms) != MHD_YES || next_ms > 100) next_ms = 100;
+          ::epoll_wait(loop.epoll, events, 2, static_cast<int>(next_ms));
+          eventfd_t ignored;
+          ::eventfd_read(loop.wake, &ignored);
+          std::vector<Impl::Loop::Accepted> accepted;
+          {
+            std::lock_guard lock(loop.accepted_mutex);
+            accepted.swap(loop.accepted);
+          }
+          for (auto& a : accepted) {
+            if (MHD_add_connection(d, a.fd, reinterpret_cast<sockaddr*>(&a.addr), a.len) != MHD_YES)
+              impl->release(a.key);
+          }
+          MHD_run(d);
+          // The checks of this round, in one exchange; their connections are
+          // served at once (and may bring the next round's checks).
+          while (!loop.batch->empty()) {
+            loop.batch->run();
+            MHD_run(d);
+          }
+        }
+        MHD_run(d);  // the last answers owed go out
+        loop_batch = nullptr;
+        loop_wake = -1;
+        std::lock_guard lock(loop.accepted_mutex);
+        for (auto& a : loop.accepted) {
+          ::close(a.fd);
+          impl->release(a.key);
+        }
+        loop.accepted.clear();
+      });
+    }
+  }
   impl_->acceptor = std::thread([impl = impl_.get()] { accept_loop(*impl); });
 }
 
@@ -372,6 +486,9 @@ void RegistryFrontEnd::stop() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (impl_->owed > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  impl_->running = false;
+  for (auto& loop : impl_->loops) wake_loop(loop->wake);
+  for (auto& loop : impl_->loops) loop->thread.join();
   for (auto* d : impl_->daemons) MHD_stop_daemon(d);
   impl_->daemons.clear();
 }

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "title_digest.hpp"
 #include "title_store.hpp"
 
 struct sqlite3;
@@ -81,12 +82,6 @@ class RegistryStore final : public TitleStore {
   void commit_loop();
   void commit_batch(std::vector<Write>& batch);
 
-  // Title keys as their 16 digest bytes.
-  using Digest = std::array<std::uint8_t, 16>;
-  struct DigestHash {
-    std::size_t operator()(const Digest& d) const noexcept;
-  };
-  static bool to_digest(std::string_view hex, Digest& out);
 
   std::string path_;
   StoreLimits limits_;
@@ -94,7 +89,7 @@ class RegistryStore final : public TitleStore {
   std::mutex reader_mutex_;
   std::unique_ptr<Db> reader_;
   std::shared_mutex index_mutex_;
-  std::unordered_set<Digest, DigestHash> index_;
+  std::unordered_set<TitleDigest, TitleDigestHash> index_;  // title keys
 
   mutable std::mutex queue_mutex_;
   std::condition_variable queue_cv_;

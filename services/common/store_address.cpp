@@ -37,10 +37,10 @@ std::optional<RedisAddress> parse_redis_address(std::string_view text) {
   return a;
 }
 
-std::unique_ptr<TitleStore> open_store(std::string_view address, unsigned connections) {
+std::unique_ptr<TitleStore> open_store(std::string_view address, unsigned connections, std::size_t remembered) {
   const auto redis = parse_redis_address(address);
   if (!redis) throw std::runtime_error("not a store address (redis://HOST:PORT[/DB]): " + std::string(address));
-  return std::make_unique<RedisStore>(*redis, connections);
+  return std::make_unique<RedisStore>(*redis, connections, remembered);
 }
 
 }  // namespace lv::services

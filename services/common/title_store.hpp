@@ -4,6 +4,7 @@
 // thread on a disk or a remote database.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,17 @@ struct FeedbackRow {
   std::string qq;
 };
 
+// Checks answered together on the caller's own thread (a front end's event
+// loop): add() the checks of one round, then run() answers them all in one
+// exchange with the storage, calling each done before it returns.
+class CheckBatch {
+ public:
+  virtual ~CheckBatch() = default;
+  virtual void add(std::string key, StoreDone done) = 0;
+  virtual bool empty() const = 0;
+  virtual void run() = 0;
+};
+
 class TitleStore {
  public:
   virtual ~TitleStore() = default;
@@ -34,6 +46,8 @@ class TitleStore {
   // The answer of a check when it can be given at once without waiting.
   virtual std::optional<StoreAnswer> check_now(std::string_view /*key*/) { return std::nullopt; }
   virtual void check(std::string key, StoreDone done) = 0;
+  // A batch for one thread, or null when checks go through check() alone.
+  virtual std::unique_ptr<CheckBatch> check_batch() { return nullptr; }
   // done runs once the registration is durable; yes when the key was new.
   virtual void register_title(std::string key, std::string peer, StoreDone done) = 0;
   // done runs once the feedback is durable (answer yes).

@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  --db           SQLite database file (default lumvarra-registry.sqlite)\n"
     "  --store        keep titles and feedback in Redis instead; any number of registries may share it\n"
     "  --store-connections  connections to Redis, each with its requests in one pipeline (default 2)\n"
+    "  --remembered-titles  titles known to exist kept in memory, answered without asking Redis\n"
+    "                 (default 262144; 0 = ask every time)\n"
     "  --threads      event-loop threads (default: one per processor)\n"
     "  --connections  most connections open at once (default 16384)\n"
     "  --per-address  most connections from one client address (default 256; 0 = no limit, behind a proxy)\n"
@@ -33,6 +35,7 @@ struct Options {
   std::string db = "lumvarra-registry.sqlite";
   std::string store;
   unsigned store_connections = 2;
+  unsigned remembered_titles = lv::services::kDefaultRememberedTitles;
   lv::services::FrontEndOptions front{.per_address_limit = 256};
 };
 
@@ -59,6 +62,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.store = value;
     } else if (arg == "--store-connections") {
       if (!number(value, o.store_connections, 1, 64)) return false;
+    } else if (arg == "--remembered-titles") {
+      if (!number(value, o.remembered_titles, 0, 1u << 26)) return false;
     } else if (arg == "--threads") {
       if (!number(value, o.front.threads, 1, 256)) return false;
     } else if (arg == "--connections") {
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
       lock = std::make_unique<lv::services::FileLock>(options.db);
       store = std::make_unique<lv::services::RegistryStore>(options.db);
     } else {
-      store = lv::services::open_store(options.store, options.store_connections);
+      store = lv::services::open_store(options.store, options.store_connections, options.remembered_titles);
     }
     auto socket = lv::services::open_listening_socket(options.listen);
     lv::services::RegistryFrontEnd front(*store, socket, options.front);

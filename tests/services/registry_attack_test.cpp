@@ -80,12 +80,54 @@ class RegistryUnderAttack : public ::testing::Test {
   int port() const { return server_->port("http"); }
   std::string db_path() const { return (dir_.path() / "registry.sqlite").string(); }
 
-  // Time until /health is answered on a new connection from 127.0.0.1.
-  std::chrono::milliseconds health_time() {
+  // Time until target (default /health) is answered on a new connection
+  // from 127.0.0.1.
+  std::chrono::milliseconds health_time(const std::string& target = "/health") {
     const auto t0 = std::chrono::steady_clock::now();
-    const auto answer = raw_exchange(port(), "GET /health HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", 5s);
+    const auto answer = raw_exchange(port(), "GET " + target + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", 5s);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     return status_of(answer) == 200 ? took : std::chrono::milliseconds::max();
+  }
+
+  // 64 slow-header clients and 2,000 idle sockets while new clients must be
+  // answered within a second.
+  void expect_new_clients_served_despite_slow_and_idle_ones() {
+    std::vector<int> held;
+    // 64 clients that send a header line now and then and never finish.
+    std::vector<int> slow;
+    for (int i = 0; i < 64; ++i) {
+      const int s = connect_from("127.0.2.1", port());
+      ASSERT_GE(s, 0);
+      ::send(s, "GET /health HTTP/1.1\r\nHost: h\r\n", 31, MSG_NOSIGNAL);
+      slow.push_back(s);
+    }
+    // 2,000 idle sockets from 10 addresses.
+    for (int i = 0; i < 2000; ++i) {
+      const int s = connect_from("127.0.1." + std::to_string(1 + i % 10), port());
+      ASSERT_GE(s, 0) << i;
+      held.push_back(s);
+    }
+    std::atomic<bool> done{false};
+    std::thread dribble([&] {
+      for (int line = 0; !done; ++line) {
+        const auto text = "X-Slow-" + std::to_string(line) + ": 1\r\n";
+        for (const int s : slow) ::send(s, text.data(), text.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(300ms);
+      }
+    });
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_LT(health_time(), 1000ms) << "request " << i;
+      EXPECT_LT(health_time("/get_verification?title=" + key_of(i)), 1000ms) << "check " << i;
+      std::this_thread::sleep_for(150ms);
+    }
+    done = true;
+    dribble.join();
+    // The attackers were held, not dropped: the server waits for them cheaply.
+    int open = 0;
+    for (std::size_t i = 0; i < held.size(); i += 100) open += closed_by_server(held[i], 0ms) ? 0 : 1;
+    EXPECT_EQ(open, 20);
+    for (const int s : slow) ::close(s);
+    for (const int s : held) ::close(s);
   }
 
   TempDir dir_;
@@ -93,41 +135,16 @@ class RegistryUnderAttack : public ::testing::Test {
 };
 
 TEST_F(RegistryUnderAttack, SlowAndIdleClientsDoNotKeepANewClientOut) {
-  std::vector<int> held;
-  // 64 clients that send a header line now and then and never finish.
-  std::vector<int> slow;
-  for (int i = 0; i < 64; ++i) {
-    const int s = connect_from("127.0.2.1", port());
-    ASSERT_GE(s, 0);
-    ::send(s, "GET /health HTTP/1.1\r\nHost: h\r\n", 31, MSG_NOSIGNAL);
-    slow.push_back(s);
-  }
-  // 2,000 idle sockets from 10 addresses.
-  for (int i = 0; i < 2000; ++i) {
-    const int s = connect_from("127.0.1." + std::to_string(1 + i % 10), port());
-    ASSERT_GE(s, 0) << i;
-    held.push_back(s);
-  }
-  std::atomic<bool> done{false};
-  std::thread dribble([&] {
-    for (int line = 0; !done; ++line) {
-      const auto text = "X-Slow-" + std::to_string(line) + ": 1\r\n";
-      for (const int s : slow) ::send(s, text.data(), text.size(), MSG_NOSIGNAL);
-      std::this_thread::sleep_for(300ms);
-    }
-  });
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_LT(health_time(), 1000ms) << "request " << i;
-    std::this_thread::sleep_for(150ms);
-  }
-  done = true;
-  dribble.join();
-  // The attackers were held, not dropped: the server waits for them cheaply.
-  int open = 0;
-  for (std::size_t i = 0; i < held.size(); i += 100) open += closed_by_server(held[i], 0ms) ? 0 : 1;
-  EXPECT_EQ(open, 20);
-  for (const int s : slow) ::close(s);
-  for (const int s : held) ::close(s);
+  expect_new_clients_served_despite_slow_and_idle_ones();
+}
+
+TEST_F(RegistryUnderAttack, SlowAndIdleClientsDoNotKeepANewClientOutOfAFrontEndOnRedis) {
+  if (!testing::RedisProcess::available()) GTEST_SKIP() << "redis-server is not installed (Debian package redis-server)";
+  testing::RedisProcess redis(dir_.path());
+  server_.reset();
+  start({"--store", redis.address()});
+  expect_new_clients_served_despite_slow_and_idle_ones();
+  server_.reset();
 }
 
 TEST_F(RegistryUnderAttack, OneAddressCannotTakeMoreThanItsShareOfConnections) {

@@ -12,6 +12,7 @@
 #include "registry_store.hpp"
 #include "service_process.hpp"
 #include "store_address.hpp"
+#include "title_digest.hpp"
 
 namespace lv::services {
 namespace {
@@ -171,6 +172,33 @@ TEST(RegistryParts, KeysSharingTheirFirstDigitsDoNotSlowChecksDown) {
     return std::string(key);
   });
   EXPECT_LT(alike, 10 * spread + std::chrono::milliseconds(100));
+}
+
+TEST(RegistryParts, RememberedTitlesRecallOnlyWhatWasRememberedAndStayBounded) {
+  RememberedTitles known(1000);
+  const auto key = [](int i) {
+    char k[40];
+    std::snprintf(k, sizeof k, "%032x", i);
+    return std::string(k);
+  };
+  known.remember(key(1));
+  known.remember("not a key");
+  EXPECT_TRUE(known.recalls(key(1)));
+  EXPECT_FALSE(known.recalls(key(2)));
+  EXPECT_FALSE(known.recalls("not a key"));
+  EXPECT_FALSE(known.recalls(std::string(32, 'g')));
+  // Far more titles than slots: older ones are forgotten, never more kept
+  // than there are slots, and the newest is always recalled.
+  const std::size_t slots = known.slots();
+  for (int i = 0; i < 20000; ++i) {
+    known.remember(key(i));
+    ASSERT_TRUE(known.recalls(key(i))) << i;
+  }
+  std::size_t recalled = 0;
+  for (int i = 0; i < 20000; ++i) recalled += known.recalls(key(i)) ? 1 : 0;
+  EXPECT_EQ(known.slots(), slots);
+  EXPECT_LE(recalled, slots);
+  EXPECT_GT(recalled, slots / 4);
 }
 
 TEST(RegistryParts, RedisAddressIsHostPortAndDatabase) {

@@ -115,5 +115,35 @@ TEST_F(SharedRedis, KillingAFrontEndOrRedisLosesNoAnsweredRegistrationAndDownIsN
   EXPECT_EQ(b.Get("/get_verification?title=" + key_of(7))->body, "存在");
 }
 
+TEST_F(SharedRedis, TitlesKnownToExistAreAnsweredWhileRedisIsDownUnknownOnesAreNot) {
+  // A registered title is never removed, so an answer "存在" stays true; an
+  // unknown title may have been registered elsewhere since, so it is never
+  // answered from memory.
+  auto a = client(0), b = client(1);
+  ASSERT_EQ(a.Get("/get_article?title=" + key_of(1))->body, "ok");
+  ASSERT_EQ(b.Get("/get_verification?title=" + key_of(1))->body, "存在");
+  ASSERT_EQ(b.Get("/get_verification?title=" + key_of(2))->body, "不存在");
+  redis_->kill_hard();
+  for (auto* c : {&a, &b}) {
+    const auto known = c->Get("/get_verification?title=" + key_of(1));
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->status, 200);
+    EXPECT_EQ(known->body, "存在");
+    EXPECT_EQ(c->Get("/get_verification?title=" + key_of(2))->status, 503);
+    EXPECT_EQ(c->Get("/get_article?title=" + key_of(1))->status, 503);  // a write always asks Redis
+  }
+  redis_->start();
+  // Each front end tries Redis again after a short pause.
+  const auto once_back = [](httplib::Client& c, const std::string& target) {
+    for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(100ms)) {
+      const auto r = c.Get(target);
+      if (r && r->status != 503) return r->body;
+    }
+    return std::string("still unavailable");
+  };
+  ASSERT_EQ(once_back(a, "/get_article?title=" + key_of(2)), "ok");
+  EXPECT_EQ(once_back(b, "/get_verification?title=" + key_of(2)), "存在");
+}
+
 }  // namespace
 }  // namespace lv::services
