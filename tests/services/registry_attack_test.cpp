@@ -23,17 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::raw_exchange;
+using testing::key_of;
 using testing::ServiceProcess;
 using testing::status_of;
 using testing::TempDir;
 
 const std::string kRegistry = LUMVARRA_REGISTRY_BIN;
-
-std::string key_of(int n) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%032x", n);
-  return buf;
-}
 
 // A connection from a chosen loopback address (all of 127/8 reaches the
 // server), so that many clients can be told apart by address.

@@ -14,16 +14,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::RedisProcess;
+using testing::key_of;
 using testing::ServiceProcess;
 using testing::TempDir;
 
 const std::string kRegistry = LUMVARRA_REGISTRY_BIN;
-
-std::string key_of(int n) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%032x", n);
-  return buf;
-}
 
 class SharedRedis : public ::testing::Test {
  protected:

@@ -15,17 +15,12 @@ namespace {
 
 using testing::body_of;
 using testing::raw_exchange;
+using testing::key_of;
 using testing::ServiceProcess;
 using testing::status_of;
 using testing::TempDir;
 
 const std::string kRegistry = LUMVARRA_REGISTRY_BIN;
-
-std::string key_of(int n) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%032x", n);
-  return buf;
-}
 
 // The same requests and the same answers whichever store holds the data.
 enum class Store { sqlite, redis };

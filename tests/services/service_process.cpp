@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 #include <fcntl.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -128,6 +129,12 @@ std::string raw_exchange(int port, const std::string& request, std::chrono::mill
 int status_of(const std::string& answer) {
   if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
   return std::atoi(answer.substr(9, 3).c_str());
+}
+
+std::string key_of(int n) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%032x", n);
+  return buf;
 }
 
 std::string body_of(const std::string& answer) {

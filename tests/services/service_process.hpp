@@ -53,6 +53,9 @@ std::string body_of(const std::string& answer);
 
 std::string read_file(const std::filesystem::path& path);
 
+// The n-th of a series of distinct 32-hex-digit title keys.
+std::string key_of(int n);
+
 // A program run to its end (killed after the timeout): exit code (-1 when it
 // did not exit by itself) and what it wrote on standard error.
 struct Finished {
