@@ -261,8 +261,13 @@ struct RegistryFrontEnd::Impl {
     return MHD_YES;
   }
 
-  MHD_Result first_call(MHD_Connection* c, Connection& conn, const char* method) {
+  MHD_Result first_call(MHD_Connection* c, Connection& conn, const char* method, const char* version) {
     if (conn.target_too_long) return send(c, Reply::target_too_long, true);
+    // HTTP/1.1 without Host is refused here rather than by the library, whose own answer to it sends
+    // its header block twice.
+    if (std::string_view(version) == MHD_HTTP_VERSION_1_1 &&
+        !MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))
+      return send(c, Reply::bad_request, true);
     if (conn.target.find_first_of(std::string_view("\r\n\t \0", 5)) != std::string::npos)
       return send(c, Reply::bad_request, true);
     Framing f;
@@ -308,13 +313,13 @@ struct RegistryFrontEnd::Impl {
     return MHD_YES;
   }
 
-  static MHD_Result on_request(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
-                               const char*, size_t* upload_size, void** req_cls) {
+  static MHD_Result on_request(void* cls, MHD_Connection* c, const char*, const char* method,
+                               const char* version, const char*, size_t* upload_size, void** req_cls) {
     auto& self = *static_cast<Impl*>(cls);
     auto* conn = static_cast<Connection*>(*req_cls);
     if (!conn) return MHD_NO;
     switch (conn->phase.load()) {
-      case Connection::fresh: return self.first_call(c, *conn, method);
+      case Connection::fresh: return self.first_call(c, *conn, method, version);
       case Connection::checked: return *upload_size ? MHD_NO : self.answer(c, *conn);
       case Connection::waiting: return MHD_YES;
       case Connection::answered:
@@ -404,7 +409,7 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(options.connection_memory), nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::on_target), nullptr},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::on_connection), impl_.get()},
-      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+      {MHD_OPTION_STRICT_FOR_CLIENT, 0, nullptr},  // strict mode's missing-Host answer is malformed
   };
   items.push_back({MHD_OPTION_END, 0, nullptr});
   for (unsigned i = 0; i < threads; ++i) {

@@ -212,6 +212,7 @@ TEST_F(RegistryUnderAttack, MalformedFramingGets400AndNothingAfterItIsRead) {
        "GET /health HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
       {"blank before the colon", "GET /health HTTP/1.1\r\nHost: h\r\nContent-Length : 5\r\n\r\nabcde"},
       {"body on a GET", "GET /health HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nabcde"},
+      {"HTTP/1.1 without Host", "GET /health HTTP/1.1\r\n\r\n"},
   };
   int n = 100;
   for (const auto& c : cases) {
