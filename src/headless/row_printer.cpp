@@ -53,6 +53,17 @@ std::string printable_cell(const Text& cell) {
   return out;
 }
 
+// The buttons are set again on every stop, changed or not: a worker's line is printed when its state changes.
+void RowPrinter::print_worker(const char* worker, bool running) {
+  {
+    std::lock_guard lock(workers_mutex_);
+    const auto [it, added] = workers_.try_emplace(worker, running);
+    if (!added && it->second == running) return;
+    it->second = running;
+  }
+  print("worker", {worker, running ? "running" : "stopped"});
+}
+
 RowPrinter::RowPrinter(WindowModel& model, std::FILE* out) : model_(model), out_(out) {
   writer_ = std::thread([this] { write_loop(); });
   for (const char* name : {kCollectionLog, kWaiting, kPublishLog, kAuthors}) {
@@ -61,9 +72,9 @@ RowPrinter::RowPrinter(WindowModel& model, std::FILE* out) : model_(model), out_
   }
   model_.set_listener([this](const std::string& control) {
     if (control == ctl::按钮_终止_监控)
-      print("worker", {"collector", model_.enabled(control) ? "running" : "stopped"});
+      print_worker("collector", model_.enabled(control));
     else if (control == ctl::按钮_终止_发文)
-      print("worker", {"publisher", model_.enabled(control) ? "running" : "stopped"});
+      print_worker("publisher", model_.enabled(control));
     else if (control == ctl::标签_当前已发)
       print("count", {model_.text(control)});
     else if (control == ctl::状态栏_采集)

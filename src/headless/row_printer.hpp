@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,7 @@ class RowPrinter {
   void enqueue(Item item);
   void write_loop();
   std::string line_for(const Item& item) const;
+  void print_worker(const char* worker, bool running);
 
   WindowModel& model_;
   std::FILE* out_;
@@ -52,6 +54,8 @@ class RowPrinter {
   std::deque<Item> queue_;
   bool busy_ = false;
   bool done_ = false;
+  std::mutex workers_mutex_;
+  std::map<std::string, bool> workers_;  // the state last printed of each worker
   std::thread writer_;
 };
 

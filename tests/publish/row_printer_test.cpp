@@ -53,5 +53,23 @@ TEST(RowPrinter, ARowWithControlCharactersStaysOneLine) {
   EXPECT_EQ(text, "log\t1\tt\\0i\\ntle\t12\tr\\r\\x1e\nlog\t2\tnext\t13\tok\n");
 }
 
+// A stop sets the buttons again even when they already show it: the worker's line is printed once.
+TEST(RowPrinter, AWorkersStateIsPrintedWhenItChanges) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  WindowModel model;
+  {
+    RowPrinter printer(model, out);
+    for (const bool running : {true, true, false, false, false})
+      model.set_enabled(ctl::按钮_终止_监控, running);
+    printer.flush();
+  }
+  std::rewind(out);
+  std::string text;
+  for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
+  std::fclose(out);
+  EXPECT_EQ(text, "worker\tcollector\trunning\nworker\tcollector\tstopped\n");
+}
+
 }  // namespace
 }  // namespace lv
