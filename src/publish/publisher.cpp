@@ -34,7 +34,7 @@ std::chrono::milliseconds minutes_of(std::int64_t minutes, std::chrono::millisec
   return std::min<std::int64_t>(minutes, kLongestWait) * minute;
 }
 
-// The local clock time `minutes` from now, "14:05" ("7:00" before ten).
+// The local clock time `minutes` from now, "14:05".
 Text clock_after(std::int64_t minutes) {
   return hour_minute_text(to_local(now() + std::chrono::minutes(std::min<std::int64_t>(minutes, kLongestWait))));
 }
@@ -90,13 +90,6 @@ std::int64_t Publisher::daily_limit() const { return leading_integer(model_.text
 void Publisher::show_status(const Text& tail) {
   model_.set_text(ctl::状态栏_发文, G("发文：今日已发 ") + std::to_string(published_count_.load()) + "/" +
                                          std::to_string(daily_limit()) + tail);
-}
-
-bool Publisher::has_waiting_row() const {
-  const ReportList& waiting = model_.list(kWaitingList);
-  for (int r = 0; r < waiting.row_count(); ++r)
-    if (waiting.cell(r, kArticleState) == waiting_state()) return true;
-  return false;
 }
 
 bool Publisher::running() const {
@@ -211,7 +204,8 @@ void Publisher::run() {
            std::to_string(refused) + G(" 篇，跳过重复 ") + std::to_string(skipped) + G(" 篇"));
     const std::int64_t pass_wait = leading_integer(model_.text(ctl::编辑框_发文_处理_延迟));
     // Nothing to post and no pass wait: say so once, instead of announcing a "next post" at every idle pause.
-    show_status(pass_wait > 0 || has_waiting_row() ? G("，下一篇 ") + clock_after(pass_wait) : G("，等待新文章"));
+    const bool any_waiting = waiting.find(kArticleState, waiting_state()) >= 0;
+    show_status(pass_wait > 0 || any_waiting ? G("，下一篇 ") + clock_after(pass_wait) : G("，等待新文章"));
     // With no pass wait and nothing to post, the list would be re-read without pause.
     stoppable_wait(pass_wait == 0 && !submitted ? pace_.idle_pause : minutes_of(pass_wait, pace_.minute));
   }

@@ -75,7 +75,6 @@ class Publisher {
   void show_count();
   std::int64_t daily_limit() const;
   void show_status(const Text& tail);
-  bool has_waiting_row() const;
 
   WindowModel& model_;
   MessageBoxes& boxes_;
