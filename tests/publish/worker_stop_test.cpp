@@ -174,8 +174,6 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   collector.start();
   ASSERT_TRUE(wait_until([&] { return slow_->requests() >= 1; }));  // waiting for the registry
   EXPECT_LT(timed_stop([&] { collector.stop(); }), 500ms);
-  // The collector may have had several checks in flight; the publisher's request is the next one.
-  const int collector_requests = slow_->requests();
 
   model.set_text(ctl::编辑框_Cook, testing::kSandboxCookie);
   append_article(model, {"T", "2019-01-03T14:05:00.000", G("一"), image_address("a.png") + "*----*", ""});
@@ -184,7 +182,9 @@ TEST_F(WorkerStopTest, StopInTheMiddleOfASlowRequestIsPrompt) {
   steps.title_known = nullptr;  // straight to the submission
   Publisher publisher(model, boxes_, collector, WorkerPace{20ms, 20ms}, steps);
   publisher.start();
-  ASSERT_TRUE(wait_until([&] { return slow_->requests() > collector_requests; }));  // waiting for the network time
+  // Waiting for the network time: the one request here that is not a registry check (the collector's
+  // abandoned checks may still arrive late).
+  ASSERT_TRUE(wait_until([&] { return slow_->requests_for("/") > slow_->requests_for("/get_"); }));
   EXPECT_LT(timed_stop([&] { publisher.stop(); }), 500ms);
   // The post was accepted: the stop cut the time request short, and the log row has the local clock's time.
   EXPECT_EQ(model.list(kWaitingList).cell(0, kArticleState), "SUCCESS");
