@@ -292,24 +292,27 @@ struct RegistryFrontEnd::Impl {
     if (plan.kind == RegistryPlan::Kind::check) {
       if (const auto now = store.check_now(plan.key)) return send(c, reply_for(plan, *now));
     }
-    // The store answers later: the connection sleeps until then, holding no
-    // thread.
     conn.phase = Connection::waiting;
+    if (plan.kind == RegistryPlan::Kind::check && loop_batch) {
+      // Answered by this loop's batch before its next round, which calls
+      // this connection again: no need to put it to sleep in between.
+      loop_batch->add(std::string(plan.key), [plan, &conn](StoreAnswer a) {
+        conn.reply = reply_for(plan, a);
+        conn.phase = Connection::answered;
+      });
+      return MHD_YES;
+    }
+    // The store answers later, on its own thread: the connection sleeps until
+    // then, holding no thread.
     ++owed;
     MHD_suspend_connection(c);
-    auto finish = [this, c, &conn, wake = loop_wake](Reply r) {
+    run_plan(store, plan, peer_of(c), [this, c, &conn, wake = loop_wake](Reply r) {
       conn.reply = r;
       conn.phase = Connection::answered;
       MHD_resume_connection(c);
       if (loop_wake != wake) wake_loop(wake);
       --owed;
-    };
-    if (plan.kind == RegistryPlan::Kind::check && loop_batch) {
-      loop_batch->add(std::string(plan.key),
-                      [plan, finish](StoreAnswer a) { finish(reply_for(plan, a)); });
-    } else {
-      run_plan(store, plan, peer_of(c), std::move(finish));
-    }
+    });
     return MHD_YES;
   }
 

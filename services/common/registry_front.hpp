@@ -22,7 +22,10 @@ struct FrontEndOptions {
   unsigned connection_limit = 16384;    // all clients together
   unsigned per_address_limit = 0;       // connections from one client address; 0 = no limit
   unsigned idle_timeout_seconds = 30;   // a connection that sends nothing for this long is closed
-  std::size_t connection_memory = 32 * 1024;  // request line, headers and buffers of one connection
+  // Request line, headers and buffers of one connection. The library clears
+  // the whole pool before each request, so it is kept no larger than the
+  // longest request served needs.
+  std::size_t connection_memory = 16 * 1024;
 };
 
 // A listening TCP socket: bound without SO_REUSEPORT, so a second process

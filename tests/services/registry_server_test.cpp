@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "registry_routes.hpp"
 #include "registry_store.hpp"
 #include "store_address.hpp"
 #include "service_process.hpp"
@@ -127,6 +128,9 @@ TEST_P(RegistryServer, FeedbackIsStoredExactlyAsTheRawQueryBytes) {
       // "&", "=", a second "?" and even "&qq=" inside the remark.
       {"data=a&b=c?d?&qq=1&qq=2", "a&b=c?d?&qq=1", "2"},
       {"data=remark only&qq=", "remark%20only", ""},
+      // The longest remark and contact accepted fit in one connection's memory.
+      {"data=" + std::string(kMaxFeedbackBytes, 'r') + "&qq=" + std::string(kMaxContactBytes, '9'),
+       std::string(kMaxFeedbackBytes, 'r'), std::string(kMaxContactBytes, '9')},
   };
   // The third case is sent with its blank escaped, as a client must.
   std::vector<std::pair<std::string, std::string>> expected;
