@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "registry_routes.hpp"
 
@@ -92,6 +93,7 @@ struct Connection {
   std::string address;  // the client's address bytes, for its share of connections
   std::atomic<Phase> phase{fresh};
   Reply reply = Reply::ok;
+  bool in_batch = false;  // its check waits in its loop's batch
 };
 
 namespace {
@@ -100,6 +102,9 @@ namespace {
 thread_local CheckBatch* loop_batch = nullptr;
 // What wakes that event loop (an eventfd), -1 elsewhere.
 thread_local int loop_wake = -1;
+// Connections that ended while their check waited in this loop's batch: freed
+// once the batch has answered them.
+thread_local std::vector<Connection*>* loop_ended = nullptr;
 
 void wake_loop(int fd) {
   if (fd >= 0) ::eventfd_write(fd, 1);
@@ -296,9 +301,11 @@ struct RegistryFrontEnd::Impl {
     if (plan.kind == RegistryPlan::Kind::check && loop_batch) {
       // Answered by this loop's batch before its next round, which calls
       // this connection again: no need to put it to sleep in between.
+      conn.in_batch = true;
       loop_batch->add(std::string(plan.key), [plan, &conn](StoreAnswer a) {
         conn.reply = reply_for(plan, a);
         conn.phase = Connection::answered;
+        conn.in_batch = false;
       });
       return MHD_YES;
     }
@@ -353,7 +360,10 @@ struct RegistryFrontEnd::Impl {
     } else {
       auto* conn = static_cast<Connection*>(*socket_context);
       if (conn) self.release(conn->address);
-      delete conn;
+      if (conn && conn->in_batch && loop_ended)
+        loop_ended->push_back(conn);
+      else
+        delete conn;
       *socket_context = nullptr;
     }
   }
@@ -445,6 +455,8 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
       loop.thread = std::thread([impl = impl_.get(), d = impl_->daemons[i], &loop] {
         loop_batch = loop.batch.get();
         loop_wake = loop.wake;
+        std::vector<Connection*> ended;
+        loop_ended = &ended;
         epoll_event events[2];
         while (impl->running) {
           MHD_UNSIGNED_LONG_LONG next_ms = 100;
@@ -466,12 +478,15 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
           // served at once (and may bring the next round's checks).
           while (!loop.batch->empty()) {
             loop.batch->run();
+            for (auto* conn : ended) delete conn;
+            ended.clear();
             MHD_run(d);
           }
         }
         MHD_run(d);  // the last answers owed go out
         loop_batch = nullptr;
         loop_wake = -1;
+        loop_ended = nullptr;
         std::lock_guard lock(loop.accepted_mutex);
         for (auto& a : loop.accepted) {
           ::close(a.fd);
