@@ -10,7 +10,9 @@
 #   anchor  redis-server --appendfsync always doing SADD (redis-benchmark)
 #   SQLite store:            registrations of new titles, then title checks
 #   --store redis://:        the same two against that Redis, and checks of
-#                            titles nobody registered (each one asks Redis)
+#                            titles nobody registered (each one asks Redis),
+#                            also per CPU-second of the front end and of
+#                            Redis apart
 #   two front ends, one Redis: the same two, half the connections on each
 # and prints requests per second and the 99th percentile latency of each, with
 # the ratio to its anchor and the target it is held to. Checks are sent over
@@ -226,8 +228,11 @@ compare "Redis: title checks, kept-open" anchor_nginx "$nginx_pid" "$started_pid
 # titles known to exist).
 CHECK_BASE=200 compare "Redis: checks of unregistered titles" anchor_nginx "$nginx_pid" "$started_pid $redis_pid" 0.6 5 \
   check.lua "http://127.0.0.1:$redis_a"
-# The same, with Redis's share of the CPU apart (the front end's is the rest).
-[ -z "${TRACE:-}" ] || compare "Redis: title checks, Redis's CPU only" anchor_nginx "$nginx_pid" "$redis_pid" - - \
+# The same again, counting the CPU of the front end alone, then of Redis alone:
+# what each tier of a deployment needs per check.
+CHECK_BASE=200 compare "Redis: unregistered, front end's CPU" anchor_nginx "$nginx_pid" "$started_pid" - - \
+  check.lua "http://127.0.0.1:$redis_a"
+CHECK_BASE=200 compare "Redis: unregistered, Redis's CPU" anchor_nginx "$nginx_pid" "$redis_pid" - - \
   check.lua "http://127.0.0.1:$redis_a"
 
 start_registry redis-b --store "redis://127.0.0.1:$redis_port"
