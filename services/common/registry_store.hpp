@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "title_digest.hpp"
@@ -89,7 +88,7 @@ class RegistryStore final : public TitleStore {
   std::mutex reader_mutex_;
   std::unique_ptr<Db> reader_;
   std::shared_mutex index_mutex_;
-  std::unordered_set<TitleDigest, TitleDigestHash> index_;  // title keys
+  TitleSet index_;  // title keys
 
   mutable std::mutex queue_mutex_;
   std::condition_variable queue_cv_;

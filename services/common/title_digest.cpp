@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace lv::services {
 
@@ -38,6 +39,63 @@ bool to_digest(std::string_view hex, TitleDigest& out) {
     out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
   return true;
+}
+
+bool TitleSet::empty(const TitleDigest& d) {
+  static constexpr TitleDigest kZero{};
+  return d == kZero;
+}
+
+std::size_t TitleSet::find(const TitleDigest& d) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(d);
+  while (!empty(slots_[i]) && slots_[i] != d) i = (i + 1) & mask;
+  return i;
+}
+
+bool TitleSet::contains(const TitleDigest& d) const {
+  if (empty(d)) return has_zero_;
+  return !empty(slots_[find(d)]);
+}
+
+bool TitleSet::insert(const TitleDigest& d) {
+  if (empty(d)) return !std::exchange(has_zero_, true);
+  // At most half full, so probe runs stay short.
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  auto& slot = slots_[find(d)];
+  if (!empty(slot)) return false;
+  slot = d;
+  ++count_;
+  return true;
+}
+
+bool TitleSet::erase(const TitleDigest& d) {
+  if (empty(d)) return std::exchange(has_zero_, false);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = find(d);
+  if (empty(slots_[hole])) return false;
+  // Later members of the run that could sit in the hole move back into it,
+  // so that no lookup stops short at the freed slot.
+  for (std::size_t j = (hole + 1) & mask; !empty(slots_[j]); j = (j + 1) & mask) {
+    const std::size_t want = home(slots_[j]);
+    // Whether want lies cyclically in (hole, j]: then it stays.
+    const bool stays = hole < j ? (want > hole && want <= j) : (want > hole || want <= j);
+    if (!stays) {
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+  }
+  slots_[hole] = TitleDigest{};
+  --count_;
+  return true;
+}
+
+void TitleSet::grow() {
+  std::vector<TitleDigest> old(slots_.size() * 2);
+  old.swap(slots_);
+  for (const auto& d : old) {
+    if (!empty(d)) slots_[find(d)] = d;
+  }
 }
 
 namespace {

@@ -22,6 +22,29 @@ struct TitleDigestHash {
   std::size_t operator()(const TitleDigest& d) const noexcept;
 };
 
+// A set of title digests in one flat table (open addressing, linear probing):
+// a lookup reads one or two neighbouring slots instead of following list nodes
+// scattered over the heap. Not safe for concurrent writers; callers lock.
+class TitleSet {
+ public:
+  bool insert(const TitleDigest& d);  // false when already there
+  bool contains(const TitleDigest& d) const;
+  bool erase(const TitleDigest& d);  // false when not there
+  std::size_t size() const { return count_ + (has_zero_ ? 1 : 0); }
+
+ private:
+  // An all-zero slot is empty, so the all-zero digest is kept apart.
+  static bool empty(const TitleDigest& d);
+  std::size_t home(const TitleDigest& d) const { return hash_(d) & (slots_.size() - 1); }
+  std::size_t find(const TitleDigest& d) const;  // its slot, or an empty one
+  void grow();
+
+  std::vector<TitleDigest> slots_ = std::vector<TitleDigest>(16);
+  std::size_t count_ = 0;
+  bool has_zero_ = false;
+  TitleDigestHash hash_;
+};
+
 // Titles known to be registered, remembered in a fixed amount of memory: a
 // title that falls on the slot of another replaces it, so the set forgets
 // rather than grows. Safe to use from several threads.

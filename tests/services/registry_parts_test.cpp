@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "lenient_server.hpp"
@@ -172,6 +174,31 @@ TEST(RegistryParts, KeysSharingTheirFirstDigitsDoNotSlowChecksDown) {
     return std::string(key);
   });
   EXPECT_LT(alike, 10 * spread + std::chrono::milliseconds(100));
+}
+
+TEST(RegistryParts, TitleSetAgreesWithAnOrderedSetThroughGrowthAndRemovals) {
+  // Digests (the all-zero one among them) inserted and removed at random:
+  // removals shift later members of probe runs, also runs that wrap around
+  // the end of a small table, and the table grows on the way.
+  const auto digest = [](unsigned n) {
+    TitleDigest d{};
+    for (std::size_t i = 0; i < 4; ++i) d[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    return d;
+  };
+  for (const unsigned keys : {7u, 40u, 600u}) {
+    TitleSet set;
+    std::set<TitleDigest> reference;
+    std::mt19937 random(keys);
+    for (int step = 0; step < 100000; ++step) {
+      const auto d = digest(random() % keys);
+      switch (random() % 3) {
+        case 0: ASSERT_EQ(set.insert(d), reference.insert(d).second) << keys << " " << step; break;
+        case 1: ASSERT_EQ(set.erase(d), reference.erase(d) == 1) << keys << " " << step; break;
+        default: ASSERT_EQ(set.contains(d), reference.contains(d)) << keys << " " << step;
+      }
+      ASSERT_EQ(set.size(), reference.size()) << keys << " " << step;
+    }
+  }
 }
 
 TEST(RegistryParts, RememberedTitlesRecallOnlyWhatWasRememberedAndStayBounded) {
