@@ -195,10 +195,11 @@ compare() {  # name, anchor function, anchor pids, registry pids, ratio target, 
       return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2 }
     BEGIN {
       r = mean(rr); a = mean(ar); p = median(rp); ratio = r / a
-      ae = areq / ((acpu > 0 ? acpu : 1) / hz); re = rreq / ((rcpu > 0 ? rcpu : 1) / hz)
+      # Too few ticks to divide by (a process read while it was being replaced): no figure.
+      ae = acpu >= 10 ? areq / (acpu / hz) : 0; re = rcpu >= 10 ? rreq / (rcpu / hz) : 0
       ok = rt == "-" ? "no target" : (ratio >= rt && p <= pt) ? "meets" : "BELOW"
       printf "%-38s %7d/s p99 %6.2f ms | anchor %7d/s p99 %6.2f ms | %4.2fx (>= %s, p99 <= %s ms: %s) | per CPU-s %7d vs %7d: %4.2fx | errors: %s\n",
-        n, r, p, a, median(ap), ratio, rt, pt, ok, re, ae, re / ae, e
+        n, r, p, a, median(ap), ratio, rt, pt, ok, re, ae, (ae > 0 ? re / ae : 0), e
     }'
 }
 
