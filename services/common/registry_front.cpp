@@ -484,6 +484,8 @@ RegistryFrontEnd::RegistryFrontEnd(TitleStore& store, ListeningSocket socket, co
           }
         }
         MHD_run(d);  // the last answers owed go out
+        // The batch is not run again: what it still holds is never answered.
+        for (auto* conn : ended) delete conn;
         loop_batch = nullptr;
         loop_wake = -1;
         loop_ended = nullptr;
