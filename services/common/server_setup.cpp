@@ -16,9 +16,7 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   const auto port_text = text.substr(colon + 1);
   int port = -1;
-  const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (ec != std::errc{} || end != port_text.data() + port_text.size() || port < 0 || port > 65535)
-    return std::nullopt;
+  if (!parse_whole_number(port_text, port, 0, 65535)) return std::nullopt;
   std::string host(text.substr(0, colon));
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   return ListenAddress{host, port};

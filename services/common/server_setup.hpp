@@ -1,5 +1,6 @@
 #pragma once
 // Listening, worker pool and failure replies shared by both service programs.
+#include <charconv>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -11,6 +12,16 @@ class Server;
 }
 
 namespace lv::services {
+
+// The whole of text as a number in low..high; out is left alone otherwise.
+template <class Number>
+bool parse_whole_number(std::string_view text, Number& out, Number low, Number high) {
+  Number v{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || v < low || v > high) return false;
+  out = v;
+  return true;
+}
 
 struct ListenAddress {
   std::string host;

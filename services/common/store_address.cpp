@@ -1,21 +1,11 @@
 #include "store_address.hpp"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "redis_store.hpp"
+#include "server_setup.hpp"
 
 namespace lv::services {
-
-namespace {
-bool whole_number(std::string_view text, int& out, int low, int high) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || end != text.data() + text.size() || v < low || v > high) return false;
-  out = v;
-  return true;
-}
-}  // namespace
 
 std::optional<RedisAddress> parse_redis_address(std::string_view text) {
   constexpr std::string_view scheme = "redis://";
@@ -23,12 +13,12 @@ std::optional<RedisAddress> parse_redis_address(std::string_view text) {
   text.remove_prefix(scheme.size());
   RedisAddress a;
   if (const auto slash = text.find('/'); slash != std::string_view::npos) {
-    if (!whole_number(text.substr(slash + 1), a.db, 0, 65535)) return std::nullopt;
+    if (!parse_whole_number(text.substr(slash + 1), a.db, 0, 65535)) return std::nullopt;
     text = text.substr(0, slash);
   }
   auto host = text;
   if (const auto colon = text.rfind(':'); colon != std::string_view::npos && !text.ends_with(']')) {
-    if (!whole_number(text.substr(colon + 1), a.port, 1, 65535)) return std::nullopt;
+    if (!parse_whole_number(text.substr(colon + 1), a.port, 1, 65535)) return std::nullopt;
     host = text.substr(0, colon);
   }
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -40,11 +39,7 @@ struct Options {
 };
 
 bool number(std::string_view text, unsigned& out, unsigned low, unsigned high) {
-  unsigned v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || end != text.data() + text.size() || v < low || v > high) return false;
-  out = v;
-  return true;
+  return lv::services::parse_whole_number(text, out, low, high);
 }
 
 bool parse(int argc, char** argv, Options& o) {

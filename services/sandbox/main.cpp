@@ -3,7 +3,6 @@
 // Prints "LISTENING https=PORT http=PORT" once both ports accept connections.
 #include <httplib.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -42,15 +41,9 @@ struct Options {
   int latency_ms = 0;
 };
 
-bool parse_port(std::string_view text, int& port) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-  return ec == std::errc{} && end == text.data() + text.size() && port >= 0 && port <= 65535;
-}
+bool parse_port(std::string_view text, int& port) { return lv::services::parse_whole_number(text, port, 0, 65535); }
 
-bool parse_latency(std::string_view text, int& ms) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  return ec == std::errc{} && end == text.data() + text.size() && ms >= 0 && ms <= 60000;
-}
+bool parse_latency(std::string_view text, int& ms) { return lv::services::parse_whole_number(text, ms, 0, 60000); }
 
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
